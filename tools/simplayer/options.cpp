@@ -1,0 +1,83 @@
+#include "options.h"
+
+#include <cstdlib>
+
+namespace sim {
+
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (*end || value < low || value > high) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseState(const std::string& text, PlayState& out) {
+    if (text == "playing") out = PlayState::Playing;
+    else if (text == "paused") out = PlayState::Paused;
+    else if (text == "stopped") out = PlayState::Stopped;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitOptions(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text ? text : ""; ; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || !*p) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (!*p) break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    constexpr int kMaxSeconds = 24 * 3600;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--frozen") {
+            o.frozen = true;
+            continue;
+        }
+        static const char* const kValued[] = {"--player", "--state", "--track", "--position", "--volume",
+                                              "--repeat", "--shuffle", "--lifetime", "--title-window"};
+        bool known = false;
+        for (const char* v : kValued) known = known || name == v;
+        if (!known) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        int n = 0;
+        bool ok = true;
+        if (name == "--player") o.player = value;
+        else if (name == "--state") ok = ParseState(value, o.state);
+        else if (name == "--track") ok = ParseInt(value, 1, kTrackCount, o.track);
+        else if (name == "--position") ok = ParseInt(value, 0, kMaxSeconds, o.position);
+        else if (name == "--volume") ok = ParseInt(value, 0, 255, o.volume);
+        else if (name == "--repeat") { ok = ParseInt(value, 0, 1, n); o.repeat = n; }
+        else if (name == "--shuffle") { ok = ParseInt(value, 0, 1, n); o.shuffle = n; }
+        else if (name == "--lifetime") ok = ParseInt(value, 1, kMaxSeconds, o.lifetime);
+        else { ok = ParseInt(value, 0, 1, n); o.titleWindow = n; }  // --title-window
+        if (!ok) {
+            error = "bad value '" + value + "' for " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,32 @@
+// The simulator's command line. The same options may also come from the environment variable
+// SIMPLAYER_OPTIONS, which is how a test scripts a player that a driver launches through the shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace sim {
+
+struct Options {
+    std::string player;  // driver name; empty: taken from the executable's own name
+    PlayState state = PlayState::Playing;
+    int track = 1;       // 1-based
+    int position = 0;    // seconds
+    int volume = 200;    // interface units, 0 to 255
+    bool repeat = false;
+    bool shuffle = false;
+    int lifetime = 0;    // seconds; 0 runs until closed
+    bool frozen = false;
+    bool titleWindow = true;  // Nerine: false answers 0 for the title window
+};
+
+// Splits an option string at blanks.
+std::vector<std::string> SplitOptions(const char* text);
+
+// Applies args in order, so that a later occurrence wins. On a bad option returns false and
+// describes it in error.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+}  // namespace sim

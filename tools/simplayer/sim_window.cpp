@@ -1,0 +1,94 @@
+#include "sim_window.h"
+
+namespace sim {
+
+namespace {
+
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMs = 200;  // often enough for captions to follow the end of a track
+constexpr UINT_PTR kLifetimeTimer = 2;
+
+}  // namespace
+
+PlayerWindow::PlayerWindow(const char* windowClass, const Options& options)
+    : model_(options.state, options.track - 1, options.position * 1000, options.repeat,
+             options.shuffle, options.frozen, GetTickCount64()),
+      options_(options), windowClass_(windowClass) {}
+
+bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = name;
+    return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool PlayerWindow::Create(HINSTANCE instance, int show) {
+    if (!RegisterClassOnce(instance, windowClass_, Proc)) return false;
+    hwnd_ = CreateWindowExA(0, windowClass_, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                            400, 120, nullptr, nullptr, instance, this);
+    if (!hwnd_) return false;
+    SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
+    if (options_.lifetime > 0) SetTimer(hwnd_, kLifetimeTimer, options_.lifetime * 1000u, nullptr);
+    Refresh();
+    if (Visible()) ShowWindow(hwnd_, show);
+    return true;
+}
+
+void PlayerWindow::Sync() {
+    model_.Advance(GetTickCount64());
+    Refresh();
+}
+
+void PlayerWindow::SetText(HWND window, std::string& shown, const std::string& text) {
+    if (!window || text == shown) return;
+    shown = text;
+    SetWindowTextA(window, text.c_str());
+}
+
+LRESULT CALLBACK PlayerWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        static_cast<PlayerWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<PlayerWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+    return self->Handle(hwnd, message, wParam, lParam);
+}
+
+LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case kDiagEjectCount:
+        return ejects_;
+    case kDiagVolume:
+        return NativeVolume();
+    case WM_TIMER:
+        if (wParam == kLifetimeTimer) DestroyWindow(hwnd);
+        else Sync();
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        hwnd_ = nullptr;
+        return 0;
+    default:
+        break;
+    }
+    if (message == WM_COMMAND || (message >= WM_USER && message < WM_APP)) {
+        model_.Advance(GetTickCount64());
+        LRESULT result = 0;
+        bool handled = OnMessage(message, wParam, lParam, result);
+        // A close command has destroyed the window by now.
+        if (hwnd_) Refresh();
+        if (handled) return result;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+// What every simulated player's main window shares: the window procedure, the clock tick, the
+// lifetime limit and the diagnostic messages that tests use to look inside the player.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "model.h"
+#include "options.h"
+
+namespace sim {
+
+// Diagnostics answered on the main window of every simulated player; no real player has them.
+constexpr UINT kDiagEjectCount = WM_APP + 1;  // eject (open-file) actions received so far
+constexpr UINT kDiagVolume = WM_APP + 2;      // the volume on the player's own scale
+
+class PlayerWindow {
+  public:
+    PlayerWindow(const char* windowClass, const Options& options);
+    virtual ~PlayerWindow() = default;
+    PlayerWindow(const PlayerWindow&) = delete;
+    PlayerWindow& operator=(const PlayerWindow&) = delete;
+
+    // Registers the class and creates the top-level main window; false if either fails.
+    virtual bool Create(HINSTANCE instance, int show);
+    HWND hwnd() const { return hwnd_; }
+
+  protected:
+    // A protocol message (WM_COMMAND or WM_USER..WM_APP-1), after the model has been brought up to
+    // date. Returns false to leave it to DefWindowProc.
+    virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+    // Called after every clock tick and protocol message, to show what changed (caption, title).
+    virtual void Refresh() {}
+    virtual void OnDestroy() {}
+    virtual int NativeVolume() const = 0;
+    // Visible players show their main window; companions keep theirs hidden, as plug-ins do.
+    virtual bool Visible() const { return false; }
+
+    void Sync();
+    void CountEject() { ++ejects_; }
+    // Sets a window's text only when it changed.
+    static void SetText(HWND window, std::string& shown, const std::string& text);
+    static bool RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc);
+
+    Model model_;
+    const Options& options_;
+    HWND hwnd_ = nullptr;
+
+  private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    const char* windowClass_;
+    int ejects_ = 0;
+};
+
+// The three protocol families. driver is one of the six driver names.
+std::unique_ptr<PlayerWindow> MakeCompanion(const std::string& driver, const Options& options);
+std::unique_ptr<PlayerWindow> MakeWinamp(const Options& options);
+std::unique_ptr<PlayerWindow> MakeNerine(const Options& options);
+
+}  // namespace sim
