@@ -1,0 +1,102 @@
+// The recorded-call layer: a shipped driver's imports of the window, shell, clock and heap calls are
+// redirected to stand-ins that log every call and answer from a scripted world.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+// Handles the scripted world hands out; never real windows.
+inline const HWND kPlayerWnd = reinterpret_cast<HWND>(0x1001);
+inline const HWND kTitleWnd = reinterpret_cast<HWND>(0x2002);
+inline const HWND kForegroundWnd = reinterpret_cast<HWND>(0x3003);
+constexpr DWORD kSelfThread = 0x111;
+constexpr DWORD kForegroundThread = 0x222;
+
+struct Call {
+    std::string fn;     // the platform call's name
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    std::string text;   // class name, path or text argument
+    UINT_PTR arg[6] = {};  // the raw arguments, in order
+};
+
+struct World {
+    // Whether the target window exists, and for how many more lookups it survives (-1: for ever).
+    bool present = true;
+    int lookupsLeft = -1;
+    std::string windowClass;  // when set, FindWindowA finds only this class
+    // Answers to messages sent to the live player window.
+    std::function<LRESULT(UINT msg, WPARAM wp, LPARAM lp)> reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    std::string caption;     // the player window's text, as GetWindowTextA reads it
+    std::string titleText;   // the text of kTitleWnd, as WM_GETTEXT reads it
+    bool titleWindowAlive = true;
+    HWND foreground = kForegroundWnd;
+    DWORD foregroundThread = kForegroundThread;
+    // Clock readings in seconds since 1970: consumed in order, then `now` for ever after.
+    std::deque<LONGLONG> readings;
+    LONGLONG now = 1700000000;
+    bool heapFails = false;
+    std::vector<Call> log;
+
+    // Sets an answer for one message (any wParam/lParam), keeping the others.
+    void Answer(UINT msg, LRESULT value);
+    // Sets an answer for one message with this wParam and lParam.
+    void Answer(UINT msg, WPARAM wp, LPARAM lp, LRESULT value);
+
+    // Names of the calls logged so far, in order.
+    std::vector<std::string> Calls() const;
+    int Count(const char* fn) const;
+    void Clear() { log.clear(); }
+};
+
+// One message as the driver sent or posted it.
+struct Sent {
+    HWND to;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    bool posted = false;
+};
+
+// Redirects one import of a module to a replacement for its lifetime.
+class ImportPatch {
+  public:
+    ImportPatch(HMODULE module, const char* dll, const char* function, void* replacement);
+    ~ImportPatch();
+    ImportPatch(const ImportPatch&) = delete;
+    ImportPatch& operator=(const ImportPatch&) = delete;
+    bool patched() const { return slot_ != nullptr; }
+
+  private:
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
+
+// Loads a driver and routes its platform calls into `world` for the lifetime of the object.
+class Recorder {
+  public:
+    explicit Recorder(const char* driver);
+    ~Recorder();
+    Driver& driver() { return driver_; }
+    World world;
+
+  private:
+    Driver driver_;
+    std::vector<std::unique_ptr<ImportPatch>> patches_;
+};
+
+// The messages in the log (sends and posts), compared with the expected table; prints the index and
+// both sequences on a mismatch. Clears the log afterwards.
+void ExpectMessages(World& world, const std::vector<Sent>& expected, const char* context);
+
+// Sets the clock of the world to a FILETIME reading of this many seconds since 1970.
+FILETIME FileTimeOf(LONGLONG seconds);
