@@ -47,7 +47,7 @@ int RepeatAsResult(const char* windowClass, int option) {
 }
 
 int ChangeOptionWithoutValue(const char* windowClass, int option) {
-    UINT message = option == PLAYER_OPTION_REPEAT ? RCM_SETREPEAT : option == PLAYER_OPTION_SHUFFLE ? RCM_SHUFFLE : 0;
+    UINT message = option == PLAYER_OPTION_REPEAT ? UINT{RCM_SETREPEAT} : option == PLAYER_OPTION_SHUFFLE ? UINT{RCM_SHUFFLE} : 0u;
     return message ? Send(windowClass, message) : 0;
 }
 
