@@ -2,6 +2,10 @@
 
 #include "export_table.h"
 
+static_assert(sizeof(kExports) / sizeof(kExports[0]) == 20, "the export list has twenty entries");
+static_assert(sizeof(DriverApi) == sizeof(kExports) / sizeof(kExports[0]) * sizeof(FARPROC),
+              "DriverApi holds one pointer per export, in ordinal order");
+
 std::string DistPath(const std::string& file) {
     std::string dir = PLAYER_DIST_DIR;
     // Wine maps the Unix root to drive Z:.
