@@ -1,0 +1,80 @@
+// Fuzzes the caption-to-title cut natively under AddressSanitizer and UBSan. Every input is a caption
+// plus a capacity; the properties below must hold for all of them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "caption.h"
+
+namespace {
+
+// The cut as a plain reading of the rule, to compare with: the rightmost case-insensitive "- Winamp"
+// that lies wholly in the caption, then the spaces before it dropped.
+std::string Reference(const std::string& caption) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    std::string folded;
+    for (char c : caption) folded += upper(c);
+    size_t at = folded.rfind("- WINAMP");
+    if (at == std::string::npos) return "";
+    std::string title = caption.substr(0, at);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    return title;
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        fprintf(stderr, "property failed: %s\n", what);
+        abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    int capacity = data[0] % 64;  // small capacities are where the cut and the fill meet
+    std::string caption(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Exactly the bytes GetWindowTextA hands over: no NUL inside, at most 2047 characters.
+    caption = caption.substr(0, strnlen(caption.c_str(), 2047));
+
+    int length = kestrel::TitleLength(caption.data(), static_cast<int>(caption.size()));
+    Check(length >= 0 && length <= static_cast<int>(caption.size()), "title within the caption");
+    std::string title = caption.substr(0, length);
+    Check(title == Reference(caption), "matches the reference cut");
+    Check(title.empty() || title.back() != ' ', "never ends in a space");
+
+    // The output buffer exactly as large as the capacity, so that ASan sees any write beyond it.
+    char* out = static_cast<char*>(malloc(capacity > 0 ? capacity : 1));
+    out[0] = 'x';
+    int copied = kestrel::CopyTitle(out, capacity, title.data(), length);
+    if (capacity < 1) {
+        Check(out[0] == 'x' && copied == 0, "nothing written below capacity 1");
+    } else {
+        Check(copied == (length < capacity - 1 ? length : capacity - 1), "copies what fits");
+        Check(memcmp(out, title.data(), copied) == 0, "a prefix of the title");
+        for (int i = copied; i < capacity; ++i) Check(out[i] == 0, "zero filled to the capacity");
+    }
+    free(out);
+    return 0;
+}
+
+#ifdef SEEDED_LOOP
+// Without libFuzzer: a seeded random loop over captions built from marker pieces.
+int main(int argc, char** argv) {
+    unsigned seed = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
+    long runs = argc > 2 ? atol(argv[2]) : 200000;
+    const char* pieces[] = {"- Winamp", "- WINAMP", " ", "  ", "\t", "-", "Winamp", "a", "12. ", "[Paused]", "\xE9", "- winam"};
+    srand(seed);
+    for (long r = 0; r < runs; ++r) {
+        std::string input(1, static_cast<char>(rand() % 64));
+        int n = rand() % 12;
+        for (int i = 0; i < n; ++i) input += pieces[rand() % (sizeof pieces / sizeof pieces[0])];
+        if (rand() % 50 == 0) input += std::string(2100, 's') + "- Winamp";
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    }
+    printf("caption cut: %ld seeded cases passed\n", runs);
+    return 0;
+}
+#endif
