@@ -97,15 +97,27 @@ TEST_P(Contract, EveryExportIsStdcall) {
     }
 }
 
+#endif
+
 TEST_P(Contract, EntryPointSucceedsForEveryReason) {
     auto entry = reinterpret_cast<FARPROC>(base + nt->OptionalHeader.AddressOfEntryPoint);
+#if defined(__i386__)
     EXPECT_EQ(BytesRemoved(entry, 3), 12) << "DllMain is the stdcall entry point itself";
+#endif
     using Main = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
         EXPECT_EQ(reinterpret_cast<Main>(entry)(reinterpret_cast<HINSTANCE>(base), reason, nullptr), TRUE) << reason;
     EXPECT_TRUE(rec.world.log.empty()) << "the entry point calls nothing";
 }
+
+TEST_P(Contract, BuiltForThisArchitecture) {
+#if defined(__i386__)
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+#else
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
 #endif
+    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
+}
 
 TEST_P(Contract, ImportsOnlyThePlatformCallsItMakes) {
     auto* desc = At<IMAGE_IMPORT_DESCRIPTOR>(Dir(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
