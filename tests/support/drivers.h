@@ -11,4 +11,5 @@ struct DriverInfo {
 
 inline constexpr DriverInfo kDrivers[] = {
     {"kestrel", "Winamp v1.x", "Winamp 2.x", "winamp.exe"},
+    {"gxp", "GXPMVSRC_WINDOW", "Windows Media Player", "gxplayer.exe"},
 };
