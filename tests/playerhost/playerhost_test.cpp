@@ -1,0 +1,519 @@
+// playerhost run as a child process, the way a user runs it: exit code, stdout and stderr captured
+// through pipes. The stand-in driver (fake_driver.cpp) shows the host every option form and odd
+// answer; the shipped drivers are run without a player and against a simulated one.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers.h"
+#include "model.h"
+#include "sim_session.h"
+
+namespace {
+
+struct Result {
+    DWORD code = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+std::string HostPath() {
+    return DistPath("playerhost.exe");
+}
+
+std::string WinPath(std::string path) {
+    path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string FakePath(const char* variant = "fake_driver") {
+    return WinPath(std::string(PLAYERHOST_FAKE_DIR) + "/" + variant + ".dll");
+}
+
+std::string ReadAll(HANDLE pipe) {
+    std::string text;
+    char buffer[4096];
+    DWORD n;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n) text.append(buffer, n);
+    std::string plain;
+    for (char c : text)
+        if (c != '\r') plain += c;  // the runtime's text mode ends lines with CR LF
+    return plain;
+}
+
+// Runs playerhost with the arguments, each quoted, and waits for it.
+Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
+    std::string line = "\"" + HostPath() + "\"";
+    for (const std::string& a : args) line += " \"" + a + "\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    CreatePipe(&outRead, &outWrite, &inherit, 0);
+    CreatePipe(&errRead, &errWrite, &inherit, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    Result r;
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << line;
+    } else {
+        std::thread errReader([&] { r.err = ReadAll(errRead); });
+        r.out = ReadAll(outRead);
+        errReader.join();
+        if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "playerhost did not end: " << line;
+            TerminateProcess(process.hProcess, 99);
+        }
+        GetExitCodeProcess(process.hProcess, &r.code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return r;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The stand-in driver's answers for one run, passed on through the environment; all cleared again.
+class Fake {
+  public:
+    Fake() {
+        char dir[MAX_PATH];
+        GetTempPathA(MAX_PATH, dir);
+        log_ = std::string(dir) + "playerhost_fake_" + std::to_string(GetCurrentProcessId()) + ".log";
+        DeleteFileA(log_.c_str());
+        Set("FAKE_LOG", log_);
+    }
+    ~Fake() {
+        for (const std::string& name : names_) SetEnvironmentVariableA(name.c_str(), nullptr);
+        DeleteFileA(log_.c_str());
+    }
+    Fake& Set(const std::string& name, const std::string& value) {
+        SetEnvironmentVariableA(name.c_str(), value.c_str());
+        names_.push_back(name);
+        return *this;
+    }
+    // The export calls of the run, one per line.
+    std::vector<std::string> Calls() const {
+        HANDLE f = CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return {};
+        std::string text = ReadAll(f);
+        CloseHandle(f);
+        return Lines(text);
+    }
+    std::string CallText() const {
+        std::string all;
+        for (const std::string& c : Calls()) all += c + "\n";
+        return all;
+    }
+
+  private:
+    std::string log_;
+    std::vector<std::string> names_;
+};
+
+// ---- errors -------------------------------------------------------------------------------------
+
+TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
+    const std::string system32 = "C:\\windows\\system32\\version.dll";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> messages;
+    };
+    std::vector<Case> cases = {
+        {{"nosuchdriver", "status"}, {"no driver at", "nosuchdriver.dll"}},
+        {{"Z:\\no\\such\\dir\\kestrel.dll", "status"}, {"no driver at Z:\\no\\such\\dir\\kestrel.dll"}},
+        {{system32, "status"},
+         {"is not a player driver: 20 of the 20 exports are missing: ClosePlayer, DestroyPlayer, "
+          "Eject, GetEXE, GetPlaybackPos, GetPlayerName, GetPlayerOptions, GetSongTitle, GetTrackLen, "
+          "GetVolume, InitPlayer, NextTrack, PlayPause, PrevTrack, SetPlayerOptions, SetVolume, "
+          "StartPlayer, Stop, isPaused, isPlayerOpened"}},
+        {{"--by-ordinal", system32, "status"}, {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
+        {{FakePath("fake_partial"), "status"}, {"1 of the 20 exports are missing: GetVolume"}},
+        {{"--by-ordinal", FakePath("fake_partial"), "status"}, {"not at their ordinals: 10 GetVolume"}},
+        // The names are all there, but ordinals 1 and 2 are each other's: calling by ordinal would
+        // destroy the context instead of closing the player.
+        {{"--by-ordinal", FakePath("fake_swapped"), "status"},
+         {"2 of the 20 exports are not at their ordinals: 1 ClosePlayer, 2 DestroyPlayer"}},
+        {{"kestrel", "frob"}, {"unknown command frob"}},
+        {{"kestrel"}, {"no command given"}},
+        {{}, {"no driver and no command given"}},
+        {{"--frob", "kestrel", "status"}, {"unknown option --frob"}},
+        {{"kestrel", "status", "extra"}, {"status takes no argument"}},
+        {{"kestrel", "volume"}, {"volume takes one argument"}},
+        {{"kestrel", "volume", "256"}, {"volume must be a whole number from 0 to 255, not 256"}},
+        {{"kestrel", "volume", "-1"}, {"not -1"}},
+        {{"kestrel", "volume", "12x"}, {"not 12x"}},
+        {{"kestrel", "volume", "99999999999999999999"}, {"not 9999"}},
+        {{"kestrel", "repeat", "yes"}, {"repeat must be on or off, not yes"}},
+        {{"kestrel", "shuffle", ""}, {"shuffle must be on or off"}},
+        {{"kestrel", "start", ""}, {"start needs the path"}},
+        {{"--count", "0", "kestrel", "watch"}, {"--count needs"}},
+        {{"kestrel", "watch", "--count"}, {"--count needs"}},
+    };
+    // A DLL of the other width, when that build exists, is refused by the loader.
+    const bool wide = sizeof(void*) == 8;
+    std::string other = DistPath(wide ? "../kestrel.dll" : "x64/kestrel.dll");
+    if (Exists(other))
+        cases.push_back({{other, "status"}, {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
+
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        Result r = Host(c.args);
+        EXPECT_EQ(r.code, 2u);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("playerhost: ", 0), 0u) << r.err;
+        for (const std::string& m : c.messages) EXPECT_TRUE(Contains(r.err, m)) << r.err;
+    }
+}
+
+TEST(PlayerhostErrors, NoContextIsAnErrorAndNothingIsReleased) {
+    Fake fake;
+    fake.Set("FAKE_NOCONTEXT", "1");
+    Result r = Host({FakePath(), "status"});
+    EXPECT_EQ(r.code, 2u);
+    EXPECT_TRUE(Contains(r.err, "InitPlayer of")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "returned no context")) << r.err;
+    EXPECT_EQ(fake.CallText(), "InitPlayer\n");
+}
+
+TEST(PlayerhostErrors, HelpIsUsageOnStdout) {
+    Result r = Host({"--help"});
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out.rfind("usage: playerhost [OPTIONS] DRIVER COMMAND [ARGS]", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// ---- the host against the stand-in driver ----------------------------------------------------------
+
+// The same status through name and ordinal binding: one context from InitPlayer, handed to every
+// call, released last; the title buffer's capacity passed on.
+TEST(PlayerhostFake, OneContextFromInitToDestroyEitherWayOfBinding) {
+    for (bool byOrdinal : {false, true}) {
+        SCOPED_TRACE(byOrdinal ? "by ordinal" : "by name");
+        Fake fake;
+        std::vector<std::string> args = {FakePath(), "status"};
+        if (byOrdinal) args.insert(args.begin(), "--by-ordinal");
+        Result r = Host(args);
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_EQ(r.out,
+                  "Fake Player: running yes, title \"Fake Artist - Fake Song\", 1:01/3:20, paused no, "
+                  "volume 128, repeat off, shuffle off\n");
+        std::vector<std::string> calls = fake.Calls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls.front(), "InitPlayer");
+        EXPECT_EQ(calls.back(), "DestroyPlayer");
+        std::string all = fake.CallText();
+        EXPECT_FALSE(Contains(all, "badctx")) << all;
+        EXPECT_TRUE(Contains(all, "GetSongTitle 1024\n")) << all;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlayer"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyPlayer"), 1);
+    }
+}
+
+// The forms cannot be told apart up front; the pointer's sentinel tells a stored 0 (result 1) from
+// a returned value, and a form that cannot read an option shows it off.
+TEST(PlayerhostFake, OptionsReadInEveryForm) {
+    struct Case {
+        const char* form;
+        const char* repeat;
+        const char* shuffle;
+        const char* line;  // the end of the status line
+        const char* json;
+    };
+    const Case cases[] = {
+        {"pointer", "0", "0", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
+        {"pointer", "1", "0", "repeat on, shuffle off", "\"repeat\":true,\"shuffle\":false}"},
+        {"pointer", "0", "1", "repeat off, shuffle on", "\"repeat\":false,\"shuffle\":true}"},
+        {"pointer", "2", "-1", "repeat on, shuffle on", "\"repeat\":true,\"shuffle\":true}"},
+        {"result", "1", "1", "repeat on, shuffle off", "\"repeat\":true,\"shuffle\":false}"},
+        {"result", "0", "1", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
+        {"none", "1", "1", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " repeat " + c.repeat + " shuffle " + c.shuffle);
+        Fake fake;
+        fake.Set("FAKE_FORM", c.form).Set("FAKE_REPEAT", c.repeat).Set("FAKE_SHUFFLE", c.shuffle);
+        Result plain = Host({FakePath(), "status"});
+        EXPECT_TRUE(plain.out.ends_with(std::string(c.line) + "\n")) << plain.out;
+        Result json = Host({"--json", FakePath(), "status"});
+        EXPECT_TRUE(json.out.ends_with(std::string(c.json) + "\n")) << json.out;
+    }
+}
+
+// A value-as-result driver flips the option whatever value it is given, so the host sets an option
+// only when it reads different from what was asked.
+TEST(PlayerhostFake, AnOptionIsSetOnlyWhenItDiffers) {
+    struct Case {
+        const char* form;
+        const char* option;  // repeat or shuffle
+        const char* start;
+        const char* wanted;
+        const char* set;  // the SetPlayerOptions call expected, or "" for none
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"pointer", "repeat", "0", "on", "SetPlayerOptions 1 1", "repeat on"},
+        {"pointer", "repeat", "1", "on", "", "repeat on"},
+        {"pointer", "shuffle", "1", "off", "SetPlayerOptions 2 0", "shuffle off"},
+        {"result", "repeat", "0", "on", "SetPlayerOptions 1 1", "repeat on"},
+        {"result", "repeat", "1", "on", "", "repeat on"},
+        {"result", "repeat", "1", "off", "SetPlayerOptions 1 0", "repeat off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.option + " from " + c.start + " to " + c.wanted);
+        Fake fake;
+        fake.Set("FAKE_FORM", c.form)
+            .Set(std::string(c.option) == "repeat" ? "FAKE_REPEAT" : "FAKE_SHUFFLE", c.start);
+        Result r = Host({FakePath(), c.option, c.wanted});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+        std::string calls = fake.CallText();
+        EXPECT_EQ(Contains(calls, "SetPlayerOptions"), *c.set != 0) << calls;
+        if (*c.set) EXPECT_TRUE(Contains(calls, std::string(c.set) + "\n")) << calls;
+    }
+}
+
+TEST(PlayerhostFake, StatusFieldsAndJsonEscaping) {
+    // A quote, a backslash, a tab and a letter outside ASCII in the ANSI code page.
+    const std::string title = "Say \"hi\" \\ \tcaf\xe9";
+    wchar_t e = 0;
+    MultiByteToWideChar(CP_ACP, 0, "\xe9", 1, &e, 1);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(e));
+
+    Fake fake;
+    fake.Set("FAKE_TITLE", title).Set("FAKE_POSITION", "3725").Set("FAKE_LENGTH", "-1")
+        .Set("FAKE_VOLUME", "-1").Set("FAKE_PAUSED", "1").Set("FAKE_FORM", "pointer")
+        .Set("FAKE_REPEAT", "1");
+    Result plain = Host({FakePath(), "status"});
+    EXPECT_EQ(plain.code, 0u);
+    EXPECT_EQ(plain.out, "Fake Player: running yes, title \"" + title +
+                             "\", 62:05/-:--, paused yes, volume n/a, repeat on, shuffle off\n");
+    Result json = Host({FakePath(), "status", "--json"});
+    EXPECT_EQ(json.code, 0u);
+    EXPECT_EQ(json.out, std::string("{\"player\":\"Fake Player\",\"exe\":\"fake.exe\",\"running\":true,"
+                                    "\"title\":\"Say \\\"hi\\\" \\\\ \\tcaf") +
+                            escaped +
+                            "\",\"position\":3725,\"length\":-1,\"paused\":true,\"volume\":null,"
+                            "\"repeat\":true,\"shuffle\":false}\n");
+
+    Fake loud;
+    loud.Set("FAKE_VOLUME", "200");
+    EXPECT_TRUE(Contains(Host({FakePath(), "status"}).out, ", volume 200, "));
+    EXPECT_TRUE(Contains(Host({"--json", FakePath(), "status"}).out, "\"volume\":200,"));
+}
+
+TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* call;
+    };
+    const Case cases[] = {
+        {{"play-pause"}, "PlayPause"}, {{"stop"}, "Stop"},       {{"next"}, "NextTrack"},
+        {{"prev"}, "PrevTrack"},       {{"eject"}, "Eject"},     {{"volume", "0"}, "SetVolume 0"},
+        {{"volume", "255"}, "SetVolume 255"}, {{"close"}, "ClosePlayer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::vector<std::string> args = {FakePath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        {
+            Fake fake;
+            Result r = Host(args);
+            EXPECT_EQ(r.code, 0u) << r.err;
+            EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;  // the status afterwards
+            EXPECT_TRUE(Contains(fake.CallText(), std::string(c.call) + "\n")) << fake.CallText();
+            EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+        }
+        {
+            Fake fake;
+            fake.Set("FAKE_RUNNING", "0");
+            Result r = Host(args);
+            EXPECT_EQ(r.code, 1u);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "playerhost: Fake Player is not running\n");
+            EXPECT_FALSE(Contains(fake.CallText(), std::string(c.call) + "\n")) << fake.CallText();
+            EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+        }
+    }
+}
+
+TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
+    const std::string path = "C:\\Program Files\\Fake Player\\fake.exe";
+    {
+        Fake fake;
+        Result r = Host({FakePath(), "start", path});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_TRUE(Contains(r.out, "running yes")) << r.out;
+        EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer " + path + "\n")) << fake.CallText();
+    }
+    {
+        Fake fake;
+        fake.Set("FAKE_RUNNING", "0");
+        Result r = Host({"--wait", "1", FakePath(), "start", path});
+        EXPECT_EQ(r.code, 1u);
+        EXPECT_TRUE(Contains(r.out, "running no")) << r.out;
+        EXPECT_EQ(r.err, "playerhost: Fake Player did not start within 1 s\n");
+        EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+    }
+}
+
+// Not a terminal here: plain lines, one a second, and the context released at the end.
+TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
+    Fake fake;
+    ULONGLONG begin = GetTickCount64();
+    Result r = Host({FakePath(), "watch", "--count", "3"});
+    ULONGLONG took = GetTickCount64() - begin;
+    EXPECT_EQ(r.code, 0u) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    for (const std::string& l : lines) EXPECT_EQ(l.rfind("Fake Player: running yes, ", 0), 0u) << l;
+    EXPECT_GE(took, 1900u);  // two waits between three lines
+    EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+
+    Result json = Host({"--json", "--count=2", FakePath(), "watch"});
+    ASSERT_EQ(Lines(json.out).size(), 2u) << json.out;
+    EXPECT_EQ(Lines(json.out)[1].rfind("{\"player\":\"Fake Player\"", 0), 0u);
+}
+
+// ---- the shipped drivers ------------------------------------------------------------------------------
+
+TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
+    for (const DriverInfo& d : kDrivers) {
+        if (!Exists(DistPath(std::string(d.name) + ".dll"))) continue;
+        for (bool byOrdinal : {false, true}) {
+            SCOPED_TRACE(std::string(d.name) + (byOrdinal ? " by ordinal" : " by name"));
+            ASSERT_EQ(FindWindowA(d.windowClass, nullptr), nullptr) << "a stray player window";
+            std::vector<std::string> args = {d.name, "status", "--json"};
+            if (byOrdinal) args.push_back("--by-ordinal");
+            Result r = Host(args);
+            EXPECT_EQ(r.code, 0u) << r.err;
+            EXPECT_EQ(r.out.rfind(std::string("{\"player\":\"") + d.playerName + "\",\"exe\":\"" +
+                                      d.exeName + "\",\"running\":false,\"title\":\"\",",
+                                  0),
+                      0u)
+                << r.out;
+
+            Result command = Host({d.name, "play-pause"});
+            EXPECT_EQ(command.code, 1u);
+            EXPECT_EQ(command.err, std::string("playerhost: ") + d.playerName + " is not running\n");
+        }
+    }
+    // Winamp 2.x cannot report its volume; without the window it counts as paused.
+    Result r = Host({"kestrel.dll", "status"});
+    EXPECT_EQ(r.out, "Winamp 2.x: running no, title \"\", 0:00/0:00, paused yes, volume n/a, repeat off, "
+                     "shuffle off\n");
+    EXPECT_TRUE(Contains(Host({"--json", "kestrel", "status"}).out, "\"volume\":null,"));
+}
+
+// ---- a simulated Winamp steered through the host --------------------------------------------------
+
+constexpr UINT kDiagEjectCount = WM_APP + 1;
+constexpr UINT kDiagVolume = WM_APP + 2;
+
+int Diagnostic(const char* windowClass, UINT message) {
+    DWORD_PTR answer = 0;
+    HWND w = FindWindowA(windowClass, nullptr);
+    if (!w || !SendMessageTimeoutA(w, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return -1;
+    return static_cast<int>(answer);
+}
+
+// Whatever a failed test leaves running is closed, and ended by its process id if it will not close.
+class SimCleanup {
+  public:
+    explicit SimCleanup(const char* windowClass) : class_(windowClass) {}
+    ~SimCleanup() {
+        HWND w = FindWindowA(class_, nullptr);
+        if (!w) return;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+        if (process) CloseHandle(process);
+    }
+
+  private:
+    const char* class_;
+};
+
+TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
+    constexpr char kClass[] = "Winamp v1.x";
+    ASSERT_EQ(FindWindowA(kClass, nullptr), nullptr) << "a stray Winamp window";
+    SimCleanup cleanup(kClass);
+    const std::string title = std::string("1. ") + sim::kPlaylist[0].name;
+    const int length = sim::kPlaylist[0].seconds;
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "0:42/%d:%02d", length / 60, length % 60);
+
+    // The options reach the simulator through the environment, which the shell hands on.
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
+    Result start = Host({"kestrel", "start", SimPath("winamp.exe")});
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+    ASSERT_EQ(start.code, 0u) << start.out << start.err;
+    EXPECT_EQ(start.out, "Winamp 2.x: running yes, title \"" + title + "\", " + clock +
+                             ", paused no, volume n/a, repeat off, shuffle off\n");
+
+    Result pause = Host({"kestrel", "play-pause"});
+    EXPECT_EQ(pause.code, 0u) << pause.err;
+    EXPECT_TRUE(Contains(pause.out, "paused yes")) << pause.out;
+    Result resume = Host({"--by-ordinal", "--json", "kestrel", "play-pause"});
+    EXPECT_EQ(resume.code, 0u) << resume.err;
+    EXPECT_TRUE(Contains(resume.out, "\"running\":true,\"title\":\"" + title + "\",\"position\":42,"))
+        << resume.out;
+    EXPECT_TRUE(Contains(resume.out, "\"paused\":false")) << resume.out;
+
+    EXPECT_TRUE(Contains(Host({"kestrel", "repeat", "on"}).out, "repeat on, shuffle off"));
+    EXPECT_TRUE(Contains(Host({"--by-ordinal", "kestrel", "shuffle", "on"}).out, "repeat on, shuffle on"));
+    EXPECT_TRUE(Contains(Host({"kestrel", "repeat", "off"}).out, "repeat off, shuffle on"));
+
+    EXPECT_EQ(Host({"kestrel", "volume", "77"}).code, 0u);
+    EXPECT_EQ(Diagnostic(kClass, kDiagVolume), 77);
+    EXPECT_EQ(Host({"kestrel", "eject"}).code, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Diagnostic(kClass, kDiagEjectCount) == 1; }));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindowA(kClass, nullptr), &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    Result close = Host({"kestrel", "close"});
+    EXPECT_EQ(close.code, 0u) << close.err;
+    EXPECT_TRUE(Contains(close.out, "running no, title \"\"")) << close.out;
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+    CloseHandle(process);
+}
+
+}  // namespace
