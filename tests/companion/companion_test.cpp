@@ -21,6 +21,7 @@ struct Companion {
 
 const Companion kValueAsResult[] = {
     {"grebe", "MVS_REMOTE_CONTROL", 2},
+    {"sorbet", "MVS_REMOTE_CONTROL_WND", 1},
 };
 
 class ValueAsResult : public ::testing::TestWithParam<Companion> {

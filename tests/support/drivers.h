@@ -12,5 +12,6 @@ struct DriverInfo {
 inline constexpr DriverInfo kDrivers[] = {
     {"kestrel", "Winamp v1.x", "Winamp 2.x", "winamp.exe"},
     {"grebe", "MVS_REMOTE_CONTROL", "foobar2000", "foobar2000.exe"},
+    {"sorbet", "MVS_REMOTE_CONTROL_WND", "Winamp 3", "studio.exe"},
     {"gxp", "GXPMVSRC_WINDOW", "Windows Media Player", "gxplayer.exe"},
 };
