@@ -14,4 +14,5 @@ inline constexpr DriverInfo kDrivers[] = {
     {"grebe", "MVS_REMOTE_CONTROL", "foobar2000", "foobar2000.exe"},
     {"sorbet", "MVS_REMOTE_CONTROL_WND", "Winamp 3", "studio.exe"},
     {"gxp", "GXPMVSRC_WINDOW", "Windows Media Player", "gxplayer.exe"},
+    {"nerine", "Nerine - Main Window", "Nerine player", "nerine.exe"},
 };
