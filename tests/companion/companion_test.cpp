@@ -22,6 +22,7 @@ struct Companion {
 const Companion kValueAsResult[] = {
     {"grebe", "MVS_REMOTE_CONTROL", 2},
     {"sorbet", "MVS_REMOTE_CONTROL_WND", 1},
+    {"rzx", "Marvoss RZX control", 2},
 };
 
 class ValueAsResult : public ::testing::TestWithParam<Companion> {

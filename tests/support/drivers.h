@@ -13,6 +13,7 @@ inline constexpr DriverInfo kDrivers[] = {
     {"kestrel", "Winamp v1.x", "Winamp 2.x", "winamp.exe"},
     {"grebe", "MVS_REMOTE_CONTROL", "foobar2000", "foobar2000.exe"},
     {"sorbet", "MVS_REMOTE_CONTROL_WND", "Winamp 3", "studio.exe"},
+    {"rzx", "Marvoss RZX control", "RZX 3 player", "RZXPlayer.exe"},
     {"gxp", "GXPMVSRC_WINDOW", "Windows Media Player", "gxplayer.exe"},
     {"nerine", "Nerine - Main Window", "Nerine player", "nerine.exe"},
 };
