@@ -516,4 +516,48 @@ TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
     CloseHandle(process);
 }
 
+// The other drivers, those that are built, through the same host without knowing which is which:
+// each option form read and set the same way, each close as the driver does it.
+TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
+    struct Row {
+        const char* driver;
+        const char* exe;
+        const char* windowClass;
+        bool repeatReadable;  // false: the driver has no options
+        bool closes;          // the companions' ClosePlayer leaves the player running
+    };
+    const Row rows[] = {
+        {"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL", true, false},
+        {"sorbet", "studio.exe", "MVS_REMOTE_CONTROL_WND", true, false},
+        {"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW", true, false},
+        {"rzx", "RZXPlayer.exe", "Marvoss RZX control", true, false},
+        {"nerine", "nerine.exe", "Nerine - Main Window", false, true},
+    };
+    for (const Row& row : rows) {
+        if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
+        SCOPED_TRACE(row.driver);
+        ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray player window";
+        SimCleanup cleanup(row.windowClass);
+        SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
+        Result start = Host({row.driver, "start", SimPath(row.exe)});
+        SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+        ASSERT_EQ(start.code, 0u) << start.out << start.err;
+        EXPECT_TRUE(Contains(start.out, std::string(sim::kPlaylist[0].name) + "\", 0:42/")) << start.out;
+        EXPECT_TRUE(Contains(start.out, ", paused no, ")) << start.out;
+
+        EXPECT_TRUE(Contains(Host({row.driver, "play-pause"}).out, ", paused yes, "));
+        EXPECT_TRUE(Contains(Host({"--by-ordinal", row.driver, "play-pause"}).out, ", paused no, "));
+        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "on"}).out,
+                             row.repeatReadable ? ", repeat on, " : ", repeat off, "));
+        // Asked again: a driver that flips the option instead of setting it must not be sent it.
+        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "on"}).out,
+                             row.repeatReadable ? ", repeat on, " : ", repeat off, "));
+        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "off"}).out, ", repeat off, "));
+
+        Result close = Host({row.driver, "close"});
+        EXPECT_EQ(close.code, 0u) << close.err;
+        EXPECT_TRUE(Contains(close.out, row.closes ? "running no" : "running yes")) << close.out;
+    }
+}
+
 }  // namespace
