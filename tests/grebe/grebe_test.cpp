@@ -1,7 +1,6 @@
 // The foobar2000 driver against a scripted companion: its three play states and the numbers outside
 // them, position and length asked for only while not stopped, and the double-precision volume
 // conversion, which must come out the same whatever x87 precision the host left set.
-#include <float.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -81,13 +80,13 @@ TEST_F(Grebe, TimesAreWholeSecondsUnchanged) {
 
 // The x87 precision a host may leave set. The driver does its arithmetic in SSE2, so none of them
 // may change a result; an x87 build would differ at 24 bits (51 and 102 read back unchanged) and at
-// 64 bits (153 and 204 read back one lower).
+// 64 bits (153 and 204 read back one lower). The control word is set directly, since _controlfp
+// cannot set the precision in 64-bit code, where the 64-bit build of the driver runs the same test.
 struct Precision {
     const char* name;
-    unsigned control;  // for _controlfp
     unsigned short bits;  // the precision field of the x87 control word
 };
-const Precision kPrecisions[] = {{"24-bit", _PC_24, 0x000}, {"53-bit", _PC_53, 0x200}, {"64-bit", _PC_64, 0x300}};
+const Precision kPrecisions[] = {{"24-bit", 0x000}, {"53-bit", 0x200}, {"64-bit", 0x300}};
 
 unsigned short X87ControlWord() {
     unsigned short word;
@@ -95,15 +94,19 @@ unsigned short X87ControlWord() {
     return word;
 }
 
+void SetX87ControlWord(unsigned short word) {
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
 // Runs body with the FPU at this precision and restores the host's setting afterwards. Nothing in
 // body may use gtest, which might compute in floating point itself.
 template <typename Body>
 void AtPrecision(const Precision& p, Body body) {
-    unsigned saved = _controlfp(0, 0);
-    _controlfp(p.control, _MCW_PC);
+    unsigned short saved = X87ControlWord();
+    SetX87ControlWord(static_cast<unsigned short>((saved & ~0x300) | p.bits));
     unsigned short word = X87ControlWord();
     body();
-    _controlfp(saved, _MCW_PC);
+    SetX87ControlWord(saved);
     ASSERT_EQ(word & 0x300, p.bits) << p.name << " was not set";
 }
 
