@@ -23,6 +23,7 @@ constexpr UINT GETREPEAT = 1036;
 constexpr UINT SETREPEAT = 1037;
 constexpr UINT SHUFFLE = 1038;
 constexpr UINT UPDATETITLE = 1039;
+constexpr UINT SETSHUFFLE = 1040;
 
 // One message sent to the companion window, lParam 0.
 inline Sent To(UINT msg, WPARAM wp = 0) {

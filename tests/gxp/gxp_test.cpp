@@ -7,12 +7,11 @@
 #include <cstring>
 #include <functional>
 
-#include "companion.h"
+#include "rcm.h"
 #include "recorder.h"
 
 namespace {
 
-using namespace companion;
 
 class Gxp : public ::testing::Test {
   protected:
@@ -43,33 +42,33 @@ TEST_F(Gxp, FourNotPlayingStates) {
                 {9, 0},  {11, 0}, {12, 0}, {-1, 0}, {-10, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
     for (auto& row : rows) {
         world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
-            if (m == RCM_GETSTATE) return row.state;
-            return m == RCM_PLAY ? 61 : m == RCM_PAUSE ? 62 : 0;
+            if (m == rcm::GETSTATE) return row.state;
+            return m == rcm::PLAY ? 61 : m == rcm::PAUSE ? 62 : 0;
         };
         EXPECT_EQ(d().isPaused(ctx), row.paused) << "state " << row.state;
         EXPECT_EQ(world().Count("FindWindowA"), 1);
-        ExpectMessages(world(), {To(RCM_GETSTATE)}, "isPaused");
+        ExpectMessages(world(), {To(rcm::GETSTATE)}, "isPaused");
 
-        UINT command = row.paused ? RCM_PLAY : RCM_PAUSE;
+        UINT command = row.paused ? rcm::PLAY : rcm::PAUSE;
         EXPECT_EQ(d().PlayPause(ctx), row.paused ? 61 : 62) << "the command's result, state " << row.state;
         EXPECT_EQ(world().Count("FindWindowA"), 2) << "PlayPause's state test looks the window up again";
-        ExpectMessages(world(), {To(RCM_GETSTATE), To(command)}, "PlayPause");
+        ExpectMessages(world(), {To(rcm::GETSTATE), To(command)}, "PlayPause");
     }
 }
 
 // The window closes after the first lookup (PlayPause's own) or after the second (the state test's):
 // the command still goes to the first handle, and a failed state query reads as state 0.
 TEST_F(Gxp, WindowVanishingDuringPlayPause) {
-    world().reply = [](UINT m, WPARAM, LPARAM) -> LRESULT { return m == RCM_GETSTATE ? 3 : 1; };  // playing
+    world().reply = [](UINT m, WPARAM, LPARAM) -> LRESULT { return m == rcm::GETSTATE ? 3 : 1; };  // playing
     world().lookupsLeft = 1;
     EXPECT_EQ(d().PlayPause(ctx), 0) << "the send to the vanished window fails";
     EXPECT_EQ(world().Count("FindWindowA"), 2);
-    ExpectMessages(world(), {To(RCM_PAUSE)}, "no state query without the second handle");
+    ExpectMessages(world(), {To(rcm::PAUSE)}, "no state query without the second handle");
 
     world().present = true;
     world().lookupsLeft = 2;
     EXPECT_EQ(d().PlayPause(ctx), 0);
-    ExpectMessages(world(), {To(RCM_GETSTATE), To(RCM_PLAY)}, "the failed state query reads as state 0");
+    ExpectMessages(world(), {To(rcm::GETSTATE), To(rcm::PLAY)}, "the failed state query reads as state 0");
 
     world().present = true;
     world().lookupsLeft = 1;
@@ -87,10 +86,10 @@ TEST_F(Gxp, CommandsReturnTheSendResult) {
         std::function<int()> call;
         Sent sent;
     } rows[] = {
-        {"Stop", [&] { return d().Stop(ctx); }, To(RCM_STOP)},
-        {"NextTrack", [&] { return d().NextTrack(ctx); }, To(RCM_NEXT)},
-        {"PrevTrack", [&] { return d().PrevTrack(ctx); }, To(RCM_PREV)},
-        {"SetVolume", [&] { return d().SetVolume(ctx, 255); }, To(RCM_SETVOLUME, 100)},
+        {"Stop", [&] { return d().Stop(ctx); }, To(rcm::STOP)},
+        {"NextTrack", [&] { return d().NextTrack(ctx); }, To(rcm::NEXT)},
+        {"PrevTrack", [&] { return d().PrevTrack(ctx); }, To(rcm::PREV)},
+        {"SetVolume", [&] { return d().SetVolume(ctx, 255); }, To(rcm::SETVOLUME, 100)},
     };
     world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(m + w); };
     for (auto& row : rows) {
@@ -103,12 +102,12 @@ TEST_F(Gxp, CommandsReturnTheSendResult) {
 // no state query gates them.
 TEST_F(Gxp, TimesPassThrough) {
     for (int answer : {0, 1, 215, -1, INT_MAX, INT_MIN}) {
-        world().Answer(RCM_GETPOSITION, answer);
+        world().Answer(rcm::GETPOSITION, answer);
         EXPECT_EQ(d().GetPlaybackPos(ctx), answer);
-        ExpectMessages(world(), {To(RCM_GETPOSITION)}, "GetPlaybackPos");
-        world().Answer(RCM_GETLENGTH, answer);
+        ExpectMessages(world(), {To(rcm::GETPOSITION)}, "GetPlaybackPos");
+        world().Answer(rcm::GETLENGTH, answer);
         EXPECT_EQ(d().GetTrackLen(ctx), answer);
-        ExpectMessages(world(), {To(RCM_GETLENGTH)}, "GetTrackLen");
+        ExpectMessages(world(), {To(rcm::GETLENGTH)}, "GetTrackLen");
     }
 }
 
@@ -120,9 +119,9 @@ TEST_F(Gxp, VolumeFromThePercentScale) {
     } rows[] = {{0, 0},   {1, 2},   {50, 127}, {99, 252}, {100, 255},
                 {101, 257}, {200, 510}, {16843009, 42949672}, {16843010, 2}, {-1, 42949670}};
     for (auto& row : rows) {
-        world().Answer(RCM_GETVOLUME, row.answer);
+        world().Answer(rcm::GETVOLUME, row.answer);
         EXPECT_EQ(d().GetVolume(ctx), row.volume) << "answer " << row.answer;
-        ExpectMessages(world(), {To(RCM_GETVOLUME)}, "GetVolume");
+        ExpectMessages(world(), {To(rcm::GETVOLUME)}, "GetVolume");
     }
 }
 
@@ -136,7 +135,7 @@ TEST_F(Gxp, VolumeToThePercentScale) {
                 {21474837, -8421504},   {-21474837, 8421504},         {INT_MAX, 0}};
     for (auto& row : rows) {
         EXPECT_EQ(d().SetVolume(ctx, row.volume), 0);
-        ExpectMessages(world(), {To(RCM_SETVOLUME, static_cast<WPARAM>(row.percent))}, "SetVolume");
+        ExpectMessages(world(), {To(rcm::SETVOLUME, static_cast<WPARAM>(row.percent))}, "SetVolume");
     }
 }
 
@@ -144,8 +143,8 @@ TEST_F(Gxp, VolumeToThePercentScale) {
 TEST_F(Gxp, VolumeRoundTrip) {
     WPARAM stored = 0;
     world().reply = [&](UINT m, WPARAM w, LPARAM) -> LRESULT {
-        if (m == RCM_SETVOLUME) stored = w;
-        return m == RCM_GETVOLUME ? static_cast<LRESULT>(stored) : 0;
+        if (m == rcm::SETVOLUME) stored = w;
+        return m == rcm::GETVOLUME ? static_cast<LRESULT>(stored) : 0;
     };
     for (int v = 0; v <= 255; ++v) {
         d().SetVolume(ctx, v);
@@ -160,16 +159,16 @@ TEST_F(Gxp, VolumeRoundTrip) {
 }
 
 TEST_F(Gxp, OptionsReadThroughThePointer) {
-    world().Answer(RCM_GETREPEAT, 1);
-    world().Answer(RCM_SHUFFLE, 5);  // stored as answered, not reduced to 0 or 1
+    world().Answer(rcm::GETREPEAT, 1);
+    world().Answer(rcm::SHUFFLE, 5);  // stored as answered, not reduced to 0 or 1
     int value = -7;
     EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value), 1);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_SHUFFLE, &value), 1);
     EXPECT_EQ(value, 5);
-    ExpectMessages(world(), {To(RCM_GETREPEAT), To(RCM_SHUFFLE)}, "RCM_SHUFFLE is this companion's query");
+    ExpectMessages(world(), {To(rcm::GETREPEAT), To(rcm::SHUFFLE)}, "rcm::SHUFFLE is this companion's query");
 
-    world().Answer(RCM_GETREPEAT, -1);
+    world().Answer(rcm::GETREPEAT, -1);
     EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value), 1);
     EXPECT_EQ(value, -1);
     world().Clear();
@@ -187,11 +186,11 @@ TEST_F(Gxp, OptionsSetWithTheirValue) {
         int value;
         std::vector<Sent> sent;
     } rows[] = {
-        {PLAYER_OPTION_REPEAT, 1, {To(RCM_SETREPEAT, 1)}},
-        {PLAYER_OPTION_REPEAT, 0, {To(RCM_SETREPEAT, 0)}},
-        {PLAYER_OPTION_SHUFFLE, 1, {To(RCM_SETSHUFFLE, 1)}},
-        {PLAYER_OPTION_SHUFFLE, 7, {To(RCM_SETSHUFFLE, 7)}},
-        {PLAYER_OPTION_SHUFFLE, -1, {To(RCM_SETSHUFFLE, static_cast<WPARAM>(-1))}},
+        {PLAYER_OPTION_REPEAT, 1, {To(rcm::SETREPEAT, 1)}},
+        {PLAYER_OPTION_REPEAT, 0, {To(rcm::SETREPEAT, 0)}},
+        {PLAYER_OPTION_SHUFFLE, 1, {To(rcm::SETSHUFFLE, 1)}},
+        {PLAYER_OPTION_SHUFFLE, 7, {To(rcm::SETSHUFFLE, 7)}},
+        {PLAYER_OPTION_SHUFFLE, -1, {To(rcm::SETSHUFFLE, static_cast<WPARAM>(-1))}},
         {3, 1, {}},
         {0, 1, {}},
     };
@@ -211,12 +210,12 @@ TEST_F(Gxp, TitleEjectAndClose) {
     EXPECT_EQ(world().log.back().fn, "GetWindowTextA");
     EXPECT_EQ(world().log.back().hwnd, kPlayerWnd);
     EXPECT_EQ(world().log.back().arg[2], sizeof buf);
-    ExpectMessages(world(), {To(RCM_UPDATETITLE)}, "the companion updates its caption first");
+    ExpectMessages(world(), {To(rcm::UPDATETITLE)}, "the companion updates its caption first");
 
     EXPECT_NE(d().Eject(ctx), 0);
     EXPECT_EQ(world().Count("SetForegroundWindow"), 1);
     EXPECT_EQ(world().log.back().fn, "PostMessageA");
-    ExpectMessages(world(), {{kPlayerWnd, RCM_EJECT, 0, 0, true}}, "Eject posts");
+    ExpectMessages(world(), {{kPlayerWnd, rcm::EJECT, 0, 0, true}}, "Eject posts");
 
     EXPECT_EQ(d().ClosePlayer(ctx), 0);
     EXPECT_TRUE(world().log.empty()) << "ClosePlayer looks nothing up and sends nothing";
