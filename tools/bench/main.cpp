@@ -803,6 +803,11 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures;
     std::vector<LoadFigure> loads;
     std::vector<std::string> skipped;
+    struct Control {
+        const char* driver;
+        double ratio, pairLow, pairHigh;
+    };
+    std::vector<Control> controls;
     auto skip = [&](const char* driver, const std::string& why) {
         std::fprintf(stderr, "bench: %s skipped: %s\n", driver, why.c_str());
         skipped.push_back(std::string("- ") + driver + ": " + why);
@@ -847,6 +852,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver,
                              k.exp->name, Us(f.driverUs).c_str(), Us(f.bareUs).c_str(), f.ratio);
                 figures.push_back(f);
+                if (k.exp != &kIsPaused) continue;
+                // The method's own scatter: the same bare calls on both sides, where the true ratio is 1.
+                const Export self{"bare against bare", k.bare};
+                const Case control{t, &self, k.calls, k.bare, false};
+                Figure a = Measure(control, c, sim.window(), s);
+                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver,
+                             "(isPaused bare/bare)", Us(a.driverUs).c_str(), Us(a.bareUs).c_str(), a.ratio);
+                controls.push_back({t->driver, a.ratio, a.pairLow, a.pairHigh});
             }
         }
         sim.Stop();
@@ -862,7 +875,10 @@ int main(int argc, char** argv) {
            std::to_string(kPosition) + " s) in its own process";
     if (!s.machine.empty()) out += "; " + s.machine;
     out += ".  \n";
-    out += std::string(s.quick ? "Quick run" : "Full run") + ": " + std::to_string(s.blocks) +
+    out += std::string(s.quick ? "Quick run (a smoke run: its ratios stray by several per cent; the "
+                                 "README's figures come from the full run)"
+                               : "Full run") +
+           ": " + std::to_string(s.blocks) +
            " blocks per side and export, each about " + Format("%.0f", s.blockMs) +
            " ms, driver and bare blocks alternating; a side's time per call is the median of its "
            "block times. Ratio = driver / bare, target at most " + Format("%.2f", kTarget) +
@@ -891,6 +907,17 @@ int main(int argc, char** argv) {
                "`AttachThreadInput` twice, `SetForegroundWindow`).\n\n";
     } else {
         out += "No export was timed.\n\n";
+    }
+
+    if (!controls.empty()) {
+        out += "### The method's own scatter\n\n";
+        out += "The bare calls of `isPaused` (Find, Send) timed against themselves, in the same way; the "
+               "true ratio is 1, so the distance from 1 shows how far a ratio above can stray by chance.\n\n";
+        out += "| Player of | Ratio | Pair IQR |\n|---|--:|--:|\n";
+        for (const Control& a : controls)
+            out += std::string("| ") + a.driver + " | " + Format("%.3f", a.ratio) + " | " +
+                   Format("%.3f", a.pairLow) + "–" + Format("%.3f", a.pairHigh) + " |\n";
+        out += "\n";
     }
 
     if (!loads.empty()) {
