@@ -10,17 +10,11 @@
 
 namespace {
 
-constexpr char kExe[] = "gxplayer.exe";
-constexpr char kClass[] = "GXPMVSRC_WINDOW";
+constexpr SimPlayer kGxp{"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW"};
 
-class GxpRealWindow : public ::testing::Test {
+class GxpRealWindow : public RealWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(d.ok());
-        ASSERT_NE(sim.ctx(), nullptr) << "the driver's exports are not bound";
-    }
-    Driver d{"gxp"};
-    SimSession sim{d, kExe, kClass};
+    GxpRealWindow() : RealWindowTest(kGxp) {}
 };
 
 TEST_F(GxpRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
@@ -43,7 +37,7 @@ TEST_F(GxpRealWindow, StartStateShowsInThePauseFlag) {
     const Case cases[] = {{"playing", 0}, {"paused", 1}, {"stopped", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        SimSession one(d, kExe, kClass);
+        SimSession one = NewSession();
         ASSERT_TRUE(one.Launch(std::string("--frozen --track 3 --state ") + c.state));
         EXPECT_EQ(d.isPaused(one.ctx()), c.paused);
         EXPECT_EQ(one.Title(), sim::kPlaylist[2].name);

@@ -10,22 +10,16 @@
 
 namespace {
 
-constexpr char kExe[] = "winamp.exe";
-constexpr char kClass[] = "Winamp v1.x";
+constexpr SimPlayer kKestrel{"kestrel", "winamp.exe", "Winamp v1.x"};
 
 // The title as Winamp's caption numbers it: "<n>. Artist - Title".
 std::string Numbered(int track) {
     return std::to_string(track + 1) + ". " + sim::kPlaylist[track].name;
 }
 
-class KestrelRealWindow : public ::testing::Test {
+class KestrelRealWindow : public RealWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(d.ok());
-        ASSERT_NE(sim.ctx(), nullptr) << "the driver's exports are not bound";
-    }
-    Driver d{"kestrel"};
-    SimSession sim{d, kExe, kClass};
+    KestrelRealWindow() : RealWindowTest(kKestrel) {}
 };
 
 TEST_F(KestrelRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
@@ -49,7 +43,7 @@ TEST_F(KestrelRealWindow, StartStateShowsInPauseFlagAndCaption) {
     const Case cases[] = {{"playing", 0, false}, {"paused", 1, false}, {"stopped", 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        SimSession one(d, kExe, kClass);
+        SimSession one = NewSession();
         ASSERT_TRUE(one.Launch(std::string("--frozen --track 3 --position 17 --state ") + c.state));
         EXPECT_EQ(one.Title(), Numbered(2));
         EXPECT_EQ(d.isPaused(one.ctx()), c.paused);

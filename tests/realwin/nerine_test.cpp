@@ -11,17 +11,11 @@
 
 namespace {
 
-constexpr char kExe[] = "nerine.exe";
-constexpr char kClass[] = "Nerine - Main Window";
+constexpr SimPlayer kNerine{"nerine", "nerine.exe", "Nerine - Main Window"};
 
-class NerineRealWindow : public ::testing::Test {
+class NerineRealWindow : public RealWindowTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(d.ok());
-        ASSERT_NE(sim.ctx(), nullptr) << "the driver's exports are not bound";
-    }
-    Driver d{"nerine"};
-    SimSession sim{d, kExe, kClass};
+    NerineRealWindow() : RealWindowTest(kNerine) {}
 };
 
 TEST_F(NerineRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
@@ -45,7 +39,7 @@ TEST_F(NerineRealWindow, StartStateGatesTheTimes) {
     const Case cases[] = {{"playing", 0, false}, {"paused", 1, false}, {"stopped", 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        SimSession one(d, kExe, kClass);
+        SimSession one = NewSession();
         ASSERT_TRUE(one.Launch(std::string("--frozen --track 3 --position 17 --state ") + c.state));
         EXPECT_EQ(d.isPaused(one.ctx()), c.paused);
         EXPECT_EQ(d.GetPlaybackPos(one.ctx()), c.stopped ? 0 : 17);
@@ -88,7 +82,7 @@ TEST_F(NerineRealWindow, TitleCutToTheBufferAndMissingTitleWindow) {
     EXPECT_EQ(buf[5], '#');
     ASSERT_TRUE(sim.Close());
 
-    SimSession none(d, kExe, kClass);
+    SimSession none = NewSession();
     ASSERT_TRUE(none.Launch("--title-window 0"));
     char title[32] = "stale";
     EXPECT_EQ(d.GetSongTitle(none.ctx(), title, sizeof title), 0);

@@ -98,3 +98,15 @@ bool SimSession::Close() {
     WaitExit(5000);
     return false;
 }
+
+RealWindowTest::RealWindowTest(const SimPlayer& player)
+    : player_(player), d(player.driver), sim(d, player.exe, player.windowClass) {}
+
+void RealWindowTest::SetUp() {
+    ASSERT_TRUE(d.ok());
+    ASSERT_NE(sim.ctx(), nullptr) << "the driver's exports are not bound";
+}
+
+SimSession RealWindowTest::NewSession() {
+    return SimSession(d, player_.exe, player_.windowClass);
+}

@@ -1,6 +1,15 @@
 // One simulated player (tools/simplayer) launched the way a host launches the real one: through the
 // driver's own StartPlayer, which opens the copy of simplayer named like the player's executable.
 //
+//   constexpr SimPlayer kKestrel{"kestrel", "winamp.exe", "Winamp v1.x"};
+//   class KestrelRealWindow : public RealWindowTest {
+//     protected:
+//       KestrelRealWindow() : RealWindowTest(kKestrel) {}
+//   };
+//   TEST_F(KestrelRealWindow, ...) { ASSERT_TRUE(sim.Launch("--frozen")); ... d.isPaused(sim.ctx()) ... }
+//
+// or, without the fixture:
+//
 //   Driver d("kestrel");
 //   ASSERT_TRUE(d.ok());
 //   SimSession sim(d, "winamp.exe", "Winamp v1.x");
@@ -15,6 +24,7 @@
 // Give every test of one window class the same ctest LOCK: the driver finds the player by class alone.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <climits>
@@ -68,4 +78,26 @@ class SimSession {
     std::string windowClass_;
     PlayerContext* ctx_ = nullptr;
     HANDLE process_ = nullptr;
+};
+
+// Which simulated player a test drives: the driver, the copy of simplayer its StartPlayer opens and
+// the window class both look for.
+struct SimPlayer {
+    const char* driver;
+    const char* exe;
+    const char* windowClass;
+};
+
+// The fixture of the real-window tests: the shipped driver and one session of its player, which
+// the test launches with the options it needs; the player is closed when the test ends.
+class RealWindowTest : public ::testing::Test {
+  protected:
+    explicit RealWindowTest(const SimPlayer& player);
+    void SetUp() override;
+    // A further session of the same player, for tests that launch it once per case.
+    SimSession NewSession();
+
+    const SimPlayer player_;
+    Driver d;
+    SimSession sim;
 };
