@@ -2,9 +2,24 @@
 
 #include "export_table.h"
 
-static_assert(sizeof(kExports) / sizeof(kExports[0]) == 20, "the export list has twenty entries");
-static_assert(sizeof(DriverApi) == sizeof(kExports) / sizeof(kExports[0]) * sizeof(FARPROC),
-              "DriverApi holds one pointer per export, in ordinal order");
+namespace {
+
+constexpr bool SameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The host's header spells the list out for host authors; it must stay the generated one.
+constexpr bool HostNamesMatchExportList() {
+    if (sizeof(kExports) / sizeof(kExports[0]) != player_host::kExportCount) return false;
+    for (int i = 0; i < player_host::kExportCount; ++i)
+        if (kExports[i].ordinal != i + 1 || !SameName(kExports[i].name, player_host::kExportNames[i]))
+            return false;
+    return true;
+}
+static_assert(HostNamesMatchExportList(), "host_api.h lists the twenty exports in ordinal order");
+
+}  // namespace
 
 std::string DistPath(const std::string& file) {
     std::string dir = PLAYER_DIST_DIR;
@@ -22,16 +37,10 @@ std::string ExeDir() {
     return s.substr(0, s.find_last_of('\\') + 1);
 }
 
-Driver::Driver(const char* name) : DriverApi{}, name_(name) {
+Driver::Driver(const char* name) : player_host::Api{}, name_(name) {
     module_ = LoadLibraryA(DistPath(name_ + ".dll").c_str());
     if (!module_) return;
-    // DriverApi's members are in ordinal order, one pointer each.
-    auto** slots = reinterpret_cast<FARPROC*>(static_cast<DriverApi*>(this));
-    bound_ = true;
-    for (size_t i = 0; i < sizeof(kExports) / sizeof(kExports[0]); ++i) {
-        slots[i] = GetProcAddress(module_, kExports[i].name);
-        if (!slots[i]) bound_ = false;
-    }
+    bound_ = player_host::BindByName(module_, *this) == 0;
 }
 
 Driver::~Driver() {

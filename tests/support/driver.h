@@ -5,30 +5,8 @@
 
 #include <string>
 
+#include "host_api.h"
 #include "player.h"
-
-struct DriverApi {
-    int(WINAPI* ClosePlayer)(PlayerContext*);
-    int(WINAPI* DestroyPlayer)(PlayerContext*);
-    int(WINAPI* Eject)(PlayerContext*);
-    int(WINAPI* GetEXE)(char*, int);
-    int(WINAPI* GetPlaybackPos)(PlayerContext*);
-    int(WINAPI* GetPlayerName)(char*, int);
-    int(WINAPI* GetPlayerOptions)(PlayerContext*, int, int*);
-    int(WINAPI* GetSongTitle)(PlayerContext*, char*, int);
-    int(WINAPI* GetTrackLen)(PlayerContext*);
-    int(WINAPI* GetVolume)(PlayerContext*);
-    PlayerContext*(WINAPI* InitPlayer)();
-    int(WINAPI* NextTrack)(PlayerContext*);
-    int(WINAPI* PlayPause)(PlayerContext*);
-    int(WINAPI* PrevTrack)(PlayerContext*);
-    int(WINAPI* SetPlayerOptions)(PlayerContext*, int, int);
-    int(WINAPI* SetVolume)(PlayerContext*, int);
-    int(WINAPI* StartPlayer)(PlayerContext*, const char*);
-    int(WINAPI* Stop)(PlayerContext*);
-    int(WINAPI* isPaused)(PlayerContext*);
-    int(WINAPI* isPlayerOpened)(PlayerContext*);
-};
 
 // The full path of a file in the dist directory (the 32-bit or the 64-bit one, as this test is built).
 std::string DistPath(const std::string& file);
@@ -36,7 +14,7 @@ std::string DistPath(const std::string& file);
 // The directory of the running test program, with a trailing backslash.
 std::string ExeDir();
 
-class Driver : public DriverApi {
+class Driver : public player_host::Api {
   public:
     // Loads build/dist/<name>.dll and binds every export by name; ok() tells whether all went well.
     explicit Driver(const char* name);
