@@ -15,48 +15,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "host_api.h"
 
-// Opaque: only the driver that allocated it looks inside.
-struct PlayerContext;
+namespace {
 
 constexpr int kOptionRepeat = 1;
 constexpr int kOptionShuffle = 2;
 
-// The twenty exports in ordinal order (1 to 20).
-constexpr const char* kExportNames[] = {
-    "ClosePlayer",  "DestroyPlayer",    "Eject",        "GetEXE",        "GetPlaybackPos",
-    "GetPlayerName", "GetPlayerOptions", "GetSongTitle", "GetTrackLen",  "GetVolume",
-    "InitPlayer",   "NextTrack",        "PlayPause",    "PrevTrack",     "SetPlayerOptions",
-    "SetVolume",    "StartPlayer",      "Stop",         "isPaused",      "isPlayerOpened",
-};
-constexpr int kExportCount = sizeof kExportNames / sizeof kExportNames[0];
-static_assert(kExportCount == 20);
-
-// One member per export, in ordinal order, so that the bound table fills it slot by slot.
-struct Api {
-    int(WINAPI* ClosePlayer)(PlayerContext*);
-    int(WINAPI* DestroyPlayer)(PlayerContext*);
-    int(WINAPI* Eject)(PlayerContext*);
-    int(WINAPI* GetEXE)(char*, int);
-    int(WINAPI* GetPlaybackPos)(PlayerContext*);
-    int(WINAPI* GetPlayerName)(char*, int);
-    int(WINAPI* GetPlayerOptions)(PlayerContext*, int, int*);
-    int(WINAPI* GetSongTitle)(PlayerContext*, char*, int);
-    int(WINAPI* GetTrackLen)(PlayerContext*);
-    int(WINAPI* GetVolume)(PlayerContext*);
-    PlayerContext*(WINAPI* InitPlayer)();
-    int(WINAPI* NextTrack)(PlayerContext*);
-    int(WINAPI* PlayPause)(PlayerContext*);
-    int(WINAPI* PrevTrack)(PlayerContext*);
-    int(WINAPI* SetPlayerOptions)(PlayerContext*, int, int);
-    int(WINAPI* SetVolume)(PlayerContext*, int);
-    int(WINAPI* StartPlayer)(PlayerContext*, const char*);
-    int(WINAPI* Stop)(PlayerContext*);
-    int(WINAPI* isPaused)(PlayerContext*);
-    int(WINAPI* isPlayerOpened)(PlayerContext*);
-};
-static_assert(sizeof(Api) == kExportCount * sizeof(FARPROC));
+using player_host::Api;
+using player_host::kExportCount;
+using player_host::kExportNames;
 
 constexpr int kTitleCapacity = 1024;
 // The longest name a driver hands out is 21 bytes; the rest is headroom for a foreign driver.
@@ -290,15 +258,10 @@ HMODULE LoadDriver(const std::string& path, std::string& error) {
     return module;
 }
 
-template <class F>
-F As(FARPROC p) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
-
 // By ordinal, each slot must also be the function that the export's name gives: a DLL that is not
 // a driver may well have twenty ordinals, and calling one of them as an export would crash.
 bool Bind(HMODULE module, bool byOrdinal, const std::string& path, Api& api, std::string& error) {
-    FARPROC slots[kExportCount] = {};
+    player_host::Slots slots = {};
     std::string missing;
     int missed = 0;
     for (int i = 0; i < kExportCount; ++i) {
@@ -317,26 +280,7 @@ bool Bind(HMODULE module, bool byOrdinal, const std::string& path, Api& api, std
                 (byOrdinal ? "are not at their ordinals: " : "are missing: ") + missing;
         return false;
     }
-    api.ClosePlayer = As<decltype(api.ClosePlayer)>(slots[0]);
-    api.DestroyPlayer = As<decltype(api.DestroyPlayer)>(slots[1]);
-    api.Eject = As<decltype(api.Eject)>(slots[2]);
-    api.GetEXE = As<decltype(api.GetEXE)>(slots[3]);
-    api.GetPlaybackPos = As<decltype(api.GetPlaybackPos)>(slots[4]);
-    api.GetPlayerName = As<decltype(api.GetPlayerName)>(slots[5]);
-    api.GetPlayerOptions = As<decltype(api.GetPlayerOptions)>(slots[6]);
-    api.GetSongTitle = As<decltype(api.GetSongTitle)>(slots[7]);
-    api.GetTrackLen = As<decltype(api.GetTrackLen)>(slots[8]);
-    api.GetVolume = As<decltype(api.GetVolume)>(slots[9]);
-    api.InitPlayer = As<decltype(api.InitPlayer)>(slots[10]);
-    api.NextTrack = As<decltype(api.NextTrack)>(slots[11]);
-    api.PlayPause = As<decltype(api.PlayPause)>(slots[12]);
-    api.PrevTrack = As<decltype(api.PrevTrack)>(slots[13]);
-    api.SetPlayerOptions = As<decltype(api.SetPlayerOptions)>(slots[14]);
-    api.SetVolume = As<decltype(api.SetVolume)>(slots[15]);
-    api.StartPlayer = As<decltype(api.StartPlayer)>(slots[16]);
-    api.Stop = As<decltype(api.Stop)>(slots[17]);
-    api.isPaused = As<decltype(api.isPaused)>(slots[18]);
-    api.isPlayerOpened = As<decltype(api.isPlayerOpened)>(slots[19]);
+    api = player_host::ApiFrom(slots);
     return true;
 }
 
