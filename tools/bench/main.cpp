@@ -24,67 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "host_api.h"
+
 namespace {
 
 // ---- the driver interface, as a host binds it -----------------------------------------------------
 
-struct PlayerContext;  // opaque: only the driver looks inside
-
-// The twenty exports in ordinal order.
-constexpr const char* kExportNames[] = {
-    "ClosePlayer",   "DestroyPlayer",    "Eject",        "GetEXE",      "GetPlaybackPos",
-    "GetPlayerName", "GetPlayerOptions", "GetSongTitle", "GetTrackLen", "GetVolume",
-    "InitPlayer",    "NextTrack",        "PlayPause",    "PrevTrack",   "SetPlayerOptions",
-    "SetVolume",     "StartPlayer",      "Stop",         "isPaused",    "isPlayerOpened",
-};
-constexpr int kExportCount = sizeof kExportNames / sizeof kExportNames[0];
-static_assert(kExportCount == 20);
-
-struct Api {
-    int(WINAPI* DestroyPlayer)(PlayerContext*);
-    int(WINAPI* Eject)(PlayerContext*);
-    int(WINAPI* GetPlaybackPos)(PlayerContext*);
-    int(WINAPI* GetPlayerOptions)(PlayerContext*, int, int*);
-    int(WINAPI* GetSongTitle)(PlayerContext*, char*, int);
-    int(WINAPI* GetTrackLen)(PlayerContext*);
-    int(WINAPI* GetVolume)(PlayerContext*);
-    PlayerContext*(WINAPI* InitPlayer)();
-    int(WINAPI* NextTrack)(PlayerContext*);
-    int(WINAPI* PlayPause)(PlayerContext*);
-    int(WINAPI* PrevTrack)(PlayerContext*);
-    int(WINAPI* SetPlayerOptions)(PlayerContext*, int, int);
-    int(WINAPI* SetVolume)(PlayerContext*, int);
-    int(WINAPI* Stop)(PlayerContext*);
-    int(WINAPI* isPaused)(PlayerContext*);
-    int(WINAPI* isPlayerOpened)(PlayerContext*);
-};
-
-template <class F>
-void Take(F& member, FARPROC p) {
-    member = reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
-
-// slots: the twenty addresses in ordinal order, all non-null.
-Api ApiFrom(const FARPROC* slots) {
-    Api a{};
-    Take(a.DestroyPlayer, slots[1]);
-    Take(a.Eject, slots[2]);
-    Take(a.GetPlaybackPos, slots[4]);
-    Take(a.GetPlayerOptions, slots[6]);
-    Take(a.GetSongTitle, slots[7]);
-    Take(a.GetTrackLen, slots[8]);
-    Take(a.GetVolume, slots[9]);
-    Take(a.InitPlayer, slots[10]);
-    Take(a.NextTrack, slots[11]);
-    Take(a.PlayPause, slots[12]);
-    Take(a.PrevTrack, slots[13]);
-    Take(a.SetPlayerOptions, slots[14]);
-    Take(a.SetVolume, slots[15]);
-    Take(a.Stop, slots[17]);
-    Take(a.isPaused, slots[18]);
-    Take(a.isPlayerOpened, slots[19]);
-    return a;
-}
+using player_host::Api;
+using player_host::kExportCount;
+using player_host::kExportNames;
 
 // ---- the player's side ----------------------------------------------------------------------------
 
@@ -831,9 +779,8 @@ int main(int argc, char** argv) {
         loads.push_back(load);
 
         HMODULE module = LoadLibraryA(path.c_str());
-        FARPROC slots[kExportCount] = {};
-        for (int i = 0; i < kExportCount; ++i) slots[i] = module ? GetProcAddress(module, kExportNames[i]) : nullptr;
-        c.api = ApiFrom(slots);
+        c.api = Api{};
+        if (module) player_host::BindByName(module, c.api);
         c.windowClass = t->windowClass;
         c.ctx = c.api.InitPlayer();
         Sim sim;
