@@ -94,28 +94,13 @@ TEST_F(KestrelRealWindow, PlayPauseStopAndSkip) {
 // Repeat and shuffle have separate query ids; starting with only repeat on tells a swap apart.
 TEST_F(KestrelRealWindow, OptionsAndVolumeReachThePlayer) {
     ASSERT_TRUE(sim.Launch("--repeat 1 --shuffle 0 --volume 200"));
-    struct Step {
-        int option;  // 0: just read
-        int value;
-        int repeat, shuffle;  // read back afterwards
-    };
-    const Step steps[] = {
-        {0, 0, 1, 0},
+    ExpectOptionSteps({
+        {0, 0, 1, 0},  // {option set, value, repeat and shuffle read back}: first just read
         {PLAYER_OPTION_SHUFFLE, 1, 1, 1},
         {PLAYER_OPTION_REPEAT, 0, 0, 1},
         {PLAYER_OPTION_SHUFFLE, 0, 0, 0},
         {PLAYER_OPTION_REPEAT, 1, 1, 0},
-    };
-    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
-        const Step& s = steps[i];
-        SCOPED_TRACE(testing::Message() << "step " << i);
-        if (s.option) EXPECT_EQ(d.SetPlayerOptions(sim.ctx(), s.option, s.value), 1);
-        int repeat = -7, shuffle = -7;
-        EXPECT_EQ(d.GetPlayerOptions(sim.ctx(), PLAYER_OPTION_REPEAT, &repeat), 1);
-        EXPECT_EQ(d.GetPlayerOptions(sim.ctx(), PLAYER_OPTION_SHUFFLE, &shuffle), 1);
-        EXPECT_EQ(repeat, s.repeat);
-        EXPECT_EQ(shuffle, s.shuffle);
-    }
+    });
 
     // Winamp's volume scale is the interface's; it can be set but not read through the driver.
     EXPECT_EQ(sim.NativeVolume(), 200);

@@ -110,3 +110,16 @@ void RealWindowTest::SetUp() {
 SimSession RealWindowTest::NewSession() {
     return SimSession(d, player_.exe, player_.windowClass);
 }
+
+void RealWindowTest::ExpectOptionSteps(std::initializer_list<OptionStep> steps) {
+    int i = 0;
+    for (const OptionStep& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << i++);
+        if (s.option) EXPECT_EQ(d.SetPlayerOptions(sim.ctx(), s.option, s.value), 1);
+        int repeat = -7, shuffle = -7;
+        EXPECT_EQ(d.GetPlayerOptions(sim.ctx(), PLAYER_OPTION_REPEAT, &repeat), 1);
+        EXPECT_EQ(d.GetPlayerOptions(sim.ctx(), PLAYER_OPTION_SHUFFLE, &shuffle), 1);
+        EXPECT_EQ(repeat, s.repeat);
+        EXPECT_EQ(shuffle, s.shuffle);
+    }
+}

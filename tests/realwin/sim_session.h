@@ -29,6 +29,7 @@
 
 #include <climits>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "driver.h"
@@ -88,6 +89,14 @@ struct SimPlayer {
     const char* windowClass;
 };
 
+// One step through the options of a player whose driver sets them to the value given and reads them
+// through the pointer: the option set (0: none, just read), then both as read back afterwards.
+struct OptionStep {
+    int option;
+    int value;
+    int repeat, shuffle;
+};
+
 // The fixture of the real-window tests: the shipped driver and one session of its player, which
 // the test launches with the options it needs; the player is closed when the test ends.
 class RealWindowTest : public ::testing::Test {
@@ -96,6 +105,8 @@ class RealWindowTest : public ::testing::Test {
     void SetUp() override;
     // A further session of the same player, for tests that launch it once per case.
     SimSession NewSession();
+    // Takes the launched player through the steps in turn; every set and read must answer 1.
+    void ExpectOptionSteps(std::initializer_list<OptionStep> steps);
 
     const SimPlayer player_;
     Driver d;
