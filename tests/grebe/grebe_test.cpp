@@ -13,19 +13,9 @@ namespace {
 
 using rcm::To;
 
-class Grebe : public ::testing::Test {
+class Grebe : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "MVS_REMOTE_CONTROL";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
-    Recorder rec{"grebe"};
-    PlayerContext* ctx = nullptr;
+    Grebe() : RecordedDriverTest("grebe", "MVS_REMOTE_CONTROL") {}
 };
 
 // Each row: the state the companion reports, isPaused, PlayPause's message (0: none, the state is

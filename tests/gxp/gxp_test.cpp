@@ -13,19 +13,9 @@
 namespace {
 
 
-class Gxp : public ::testing::Test {
+class Gxp : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "GXPMVSRC_WINDOW";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
-    Recorder rec{"gxp"};
-    PlayerContext* ctx = nullptr;
+    Gxp() : RecordedDriverTest("gxp", "GXPMVSRC_WINDOW") {}
 };
 
 Sent To(UINT msg, WPARAM wp = 0) {

@@ -11,17 +11,9 @@ namespace {
 
 constexpr UINT kQueryMsg = WM_USER;
 
-class Kestrel : public ::testing::Test {
+class Kestrel : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "Winamp v1.x";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
+    Kestrel() : RecordedDriverTest("kestrel", "Winamp v1.x") {}
     std::string TitleOf(const std::string& caption) {
         world().caption = caption;
         char buf[4096];
@@ -29,8 +21,6 @@ class Kestrel : public ::testing::Test {
         d().GetSongTitle(ctx, buf, sizeof buf);
         return buf;
     }
-    Recorder rec{"kestrel"};
-    PlayerContext* ctx = nullptr;
 };
 
 Sent Query(LPARAM id, WPARAM datum = 0, HWND to = kPlayerWnd) {

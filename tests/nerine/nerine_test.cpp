@@ -27,21 +27,11 @@ enum : WPARAM {
     kGetRemaining = 33,
 };
 
-class Nerine : public ::testing::Test {
+class Nerine : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "Nerine - Main Window";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
+    Nerine() : RecordedDriverTest("nerine", "Nerine - Main Window") {}
     // Answers one command code.
     void Answer(WPARAM code, LRESULT value) { world().Answer(kCommand, code, 0, value); }
-    Recorder rec{"nerine"};
-    PlayerContext* ctx = nullptr;
 };
 
 Sent Cmd(WPARAM code, LPARAM argument = 0, HWND to = kPlayerWnd) {

@@ -11,19 +11,9 @@ namespace {
 
 using rcm::To;
 
-class Rzx : public ::testing::Test {
+class Rzx : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "Marvoss RZX control";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
-    Recorder rec{"rzx"};
-    PlayerContext* ctx = nullptr;
+    Rzx() : RecordedDriverTest("rzx", "Marvoss RZX control") {}
 };
 
 // Each row: the state the companion reports, isPaused, PlayPause's message (0: none, the state is

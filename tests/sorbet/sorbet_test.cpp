@@ -12,19 +12,9 @@ namespace {
 
 using rcm::To;
 
-class Sorbet : public ::testing::Test {
+class Sorbet : public RecordedDriverTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(rec.driver().ok());
-        rec.world.windowClass = "MVS_REMOTE_CONTROL_WND";
-        ctx = d().InitPlayer();
-        rec.world.Clear();
-    }
-    void TearDown() override { d().DestroyPlayer(ctx); }
-    Driver& d() { return rec.driver(); }
-    World& world() { return rec.world; }
-    Recorder rec{"sorbet"};
-    PlayerContext* ctx = nullptr;
+    Sorbet() : RecordedDriverTest("sorbet", "MVS_REMOTE_CONTROL_WND") {}
 };
 
 // Each row: the state the companion reports, isPaused, PlayPause's message (0: none, the state is

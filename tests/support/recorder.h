@@ -2,6 +2,7 @@
 // redirected to stand-ins that log every call and answer from a scripted world.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <deque>
@@ -92,6 +93,29 @@ class Recorder {
   private:
     Driver driver_;
     std::vector<std::unique_ptr<ImportPatch>> patches_;
+};
+
+// The fixture of a driver's recorded-call suite: the driver under a recorder whose world finds only
+// the driver's window class, and one context, created before and released after each test.
+class RecordedDriverTest : public ::testing::Test {
+  protected:
+    RecordedDriverTest(const char* driver, const char* windowClass) : rec(driver), windowClass_(windowClass) {}
+    void SetUp() override {
+        ASSERT_TRUE(rec.driver().ok());
+        rec.world.windowClass = windowClass_;
+        ctx = d().InitPlayer();
+        rec.world.Clear();
+    }
+    void TearDown() override {
+        if (ctx) d().DestroyPlayer(ctx);
+    }
+    Driver& d() { return rec.driver(); }
+    World& world() { return rec.world; }
+    Recorder rec;
+    PlayerContext* ctx = nullptr;
+
+  private:
+    const char* windowClass_;
 };
 
 // The messages in the log (sends and posts), compared with the expected table; prints the index and
