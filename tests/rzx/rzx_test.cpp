@@ -19,36 +19,11 @@ class Rzx : public RecordedDriverTest {
 // Each row: the state the companion reports, isPaused, PlayPause's message (0: none, the state is
 // returned). Position and length never ask for the state.
 TEST_F(Rzx, PlayStates) {
-    struct {
-        int state;
-        int paused;
-        UINT playPause;
-    } rows[] = {
-        {0, 1, rcm::PLAY}, {1, 1, rcm::PLAY}, {2, 0, rcm::PAUSE}, {3, 1, rcm::PLAY},
-        {4, 1, 0},         {-1, 1, 0},        {INT_MIN, 1, 0},    {INT_MAX, 1, 0},
+    const rcm::StateRow rows[] = {
+        {0, 1, rcm::PLAY, true}, {1, 1, rcm::PLAY, true}, {2, 0, rcm::PAUSE, true}, {3, 1, rcm::PLAY, true},
+        {4, 1, 0, true},         {-1, 1, 0, true},        {INT_MIN, 1, 0, true},    {INT_MAX, 1, 0, true},
     };
-    for (auto& row : rows) {
-        world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
-            switch (m) {
-            case rcm::GETSTATE: return row.state;
-            case rcm::GETPOSITION: return 61;
-            case rcm::GETLENGTH: return 215;
-            default: return 77;
-            }
-        };
-        EXPECT_EQ(d().isPaused(ctx), row.paused) << "state " << row.state;
-        ExpectMessages(world(), {To(rcm::GETSTATE)}, "isPaused");
-
-        EXPECT_EQ(d().PlayPause(ctx), row.playPause ? 77 : row.state) << "state " << row.state;
-        if (row.playPause)
-            ExpectMessages(world(), {To(rcm::GETSTATE), To(row.playPause)}, "PlayPause");
-        else
-            ExpectMessages(world(), {To(rcm::GETSTATE)}, "PlayPause leaves the state alone");
-
-        EXPECT_EQ(d().GetPlaybackPos(ctx), 61);
-        EXPECT_EQ(d().GetTrackLen(ctx), 215);
-        ExpectMessages(world(), {To(rcm::GETPOSITION), To(rcm::GETLENGTH)}, "times, whatever the state");
-    }
+    for (const rcm::StateRow& row : rows) rcm::ExpectStateRow(d(), world(), ctx, row, {61, 215, 61, 215, false});
 }
 
 TEST_F(Rzx, TimesAreWholeSecondsUnchanged) {

@@ -20,43 +20,12 @@ class Sorbet : public RecordedDriverTest {
 // Each row: the state the companion reports, isPaused, PlayPause's message (0: none, the state is
 // returned), and whether position and length are asked for.
 TEST_F(Sorbet, PlayStates) {
-    struct {
-        int state;
-        int paused;
-        UINT playPause;
-        bool asks;
-    } rows[] = {
+    const rcm::StateRow rows[] = {
         {-1, 1, rcm::PLAY, true}, {0, 1, rcm::PLAY, false}, {1, 0, rcm::PAUSE, true},
         {2, 1, 0, true},          {-2, 1, 0, true},         {INT_MIN, 1, 0, true},
         {INT_MAX, 1, 0, true},
     };
-    for (auto& row : rows) {
-        world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
-            switch (m) {
-            case rcm::GETSTATE: return row.state;
-            case rcm::GETPOSITION: return 61500;
-            case rcm::GETLENGTH: return 215999;
-            default: return 77;
-            }
-        };
-        EXPECT_EQ(d().isPaused(ctx), row.paused) << "state " << row.state;
-        ExpectMessages(world(), {To(rcm::GETSTATE)}, "isPaused");
-
-        EXPECT_EQ(d().PlayPause(ctx), row.playPause ? 77 : row.state) << "state " << row.state;
-        if (row.playPause)
-            ExpectMessages(world(), {To(rcm::GETSTATE), To(row.playPause)}, "PlayPause");
-        else
-            ExpectMessages(world(), {To(rcm::GETSTATE)}, "PlayPause leaves the state alone");
-
-        EXPECT_EQ(d().GetPlaybackPos(ctx), row.asks ? 61 : 0) << "state " << row.state;
-        EXPECT_EQ(d().GetTrackLen(ctx), row.asks ? 215 : 0) << "state " << row.state;
-        EXPECT_EQ(world().Count("FindWindowA"), 2) << "one lookup per export";
-        if (row.asks)
-            ExpectMessages(world(), {To(rcm::GETSTATE), To(rcm::GETPOSITION), To(rcm::GETSTATE), To(rcm::GETLENGTH)},
-                           "times");
-        else
-            ExpectMessages(world(), {To(rcm::GETSTATE), To(rcm::GETSTATE)}, "stopped: no time is asked for");
-    }
+    for (const rcm::StateRow& row : rows) rcm::ExpectStateRow(d(), world(), ctx, row, {61500, 215999, 61, 215, true});
 }
 
 // Milliseconds divided as an unsigned number: a negative answer is a very long time.
