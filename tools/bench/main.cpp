@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "companion.h"
 #include "host_api.h"
 
 namespace {
@@ -36,21 +37,21 @@ using player_host::kExportNames;
 
 // ---- the player's side ----------------------------------------------------------------------------
 
-// The companions' remote-control messages.
-constexpr UINT RCM_PLAY = WM_USER + 1;
-constexpr UINT RCM_STOP = WM_USER + 2;
-constexpr UINT RCM_PAUSE = WM_USER + 3;
-constexpr UINT RCM_NEXT = WM_USER + 4;
-constexpr UINT RCM_PREV = WM_USER + 5;
-constexpr UINT RCM_EJECT = WM_USER + 6;
-constexpr UINT RCM_SETVOLUME = WM_USER + 7;
-constexpr UINT RCM_GETSTATE = WM_USER + 8;
-constexpr UINT RCM_GETLENGTH = WM_USER + 9;
-constexpr UINT RCM_GETPOSITION = WM_USER + 10;
-constexpr UINT RCM_GETVOLUME = WM_USER + 11;
-constexpr UINT RCM_GETREPEAT = WM_USER + 12;
-constexpr UINT RCM_SETREPEAT = WM_USER + 13;
-constexpr UINT RCM_UPDATETITLE = WM_USER + 15;
+// The companions' remote-control messages, as the drivers send them.
+using companion::RCM_PLAY;
+using companion::RCM_STOP;
+using companion::RCM_PAUSE;
+using companion::RCM_NEXT;
+using companion::RCM_PREV;
+using companion::RCM_EJECT;
+using companion::RCM_SETVOLUME;
+using companion::RCM_GETSTATE;
+using companion::RCM_GETLENGTH;
+using companion::RCM_GETPOSITION;
+using companion::RCM_GETVOLUME;
+using companion::RCM_GETREPEAT;
+using companion::RCM_SETREPEAT;
+using companion::RCM_UPDATETITLE;
 
 // Winamp 2.x: WM_COMMAND ids, and WM_USER query ids (lParam).
 constexpr WPARAM kWinampOpenFiles = 40029;
