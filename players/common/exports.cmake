@@ -25,8 +25,11 @@ set(PLAYER_EXPORTS
 # Writes a .def that exports the list undecorated with ordinals 1 to 20. On x86 each name is bound to
 # its stdcall symbol (name@bytes); with --disable-stdcall-fixup a mismatch fails the link. ALIASES
 # entries "Export=Symbol" export another function of the driver under that name.
+# With IMPORT it writes the .def that the import libraries are made from instead: each export under
+# the stdcall name a host's compiler asks for, which the librarians' kill-at option then binds to
+# the undecorated export.
 function(player_write_def out)
-    cmake_parse_arguments(ARG "" "" "ALIASES" ${ARGN})
+    cmake_parse_arguments(ARG "IMPORT" "" "ALIASES" ${ARGN})
     set(text "EXPORTS\n")
     set(ordinal 1)
     set(list ${PLAYER_EXPORTS})
@@ -42,7 +45,11 @@ function(player_write_def out)
             math(EXPR bytes "${argc} * 4")
             set(symbol "${symbol}@${bytes}")
         endif()
-        string(APPEND text "    ${name}=${symbol} @${ordinal}\n")
+        if(ARG_IMPORT)
+            string(APPEND text "    ${symbol} @${ordinal}\n")
+        else()
+            string(APPEND text "    ${name}=${symbol} @${ordinal}\n")
+        endif()
         math(EXPR ordinal "${ordinal} + 1")
     endwhile()
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
@@ -86,25 +93,6 @@ function(player_check_header header)
         message(FATAL_ERROR "${header} does not declare the export list in order:\n"
             "  declared: ${found}\n  listed:   ${PLAYER_EXPORTS}")
     endif()
-endfunction()
-
-# Writes the .def from which the import libraries are made: on x86 each export under its stdcall
-# name (name@bytes), which is what a host's compiler asks for; the librarian's kill-at option then
-# binds it to the undecorated name the DLL exports.
-function(player_write_import_def out)
-    set(text "EXPORTS\n")
-    set(ordinal 1)
-    set(list ${PLAYER_EXPORTS})
-    while(list)
-        list(POP_FRONT list name argc)
-        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-            math(EXPR bytes "${argc} * 4")
-            string(APPEND name "@${bytes}")
-        endif()
-        string(APPEND text "    ${name} @${ordinal}\n")
-        math(EXPR ordinal "${ordinal} + 1")
-    endwhile()
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()
 
 # A C host that calls every listed export once through the header, for the link checks: its import
