@@ -1,14 +1,12 @@
-// The driver interface as a host binds it: the twenty export names and one typed pointer per
-// export, both in ordinal order (1 to 20). A host needs nothing else of this project: only the
-// types of windows.h, and the context stays opaque.
+// The driver interface as the project's C++ tools bind it at run time: the twenty export names and
+// one typed pointer per export, both in ordinal order (1 to 20), typed from player_api.h.
 #pragma once
 
 #include <windows.h>
 
 #include <bit>
 
-// Opaque to the host: only the driver that allocated it looks inside.
-struct PlayerContext;
+#include "player_api.h"
 
 namespace player_host {
 
@@ -22,27 +20,28 @@ constexpr int kExportCount = sizeof kExportNames / sizeof kExportNames[0];
 static_assert(kExportCount == 20);
 
 // One member per export, in ordinal order, so that a table of bound addresses fills it slot by slot.
+// The types are those of the hosts' header, so the interface is stated once.
 struct Api {
-    int(WINAPI* ClosePlayer)(PlayerContext*);
-    int(WINAPI* DestroyPlayer)(PlayerContext*);
-    int(WINAPI* Eject)(PlayerContext*);
-    int(WINAPI* GetEXE)(char*, int);
-    int(WINAPI* GetPlaybackPos)(PlayerContext*);
-    int(WINAPI* GetPlayerName)(char*, int);
-    int(WINAPI* GetPlayerOptions)(PlayerContext*, int, int*);
-    int(WINAPI* GetSongTitle)(PlayerContext*, char*, int);
-    int(WINAPI* GetTrackLen)(PlayerContext*);
-    int(WINAPI* GetVolume)(PlayerContext*);
-    PlayerContext*(WINAPI* InitPlayer)();
-    int(WINAPI* NextTrack)(PlayerContext*);
-    int(WINAPI* PlayPause)(PlayerContext*);
-    int(WINAPI* PrevTrack)(PlayerContext*);
-    int(WINAPI* SetPlayerOptions)(PlayerContext*, int, int);
-    int(WINAPI* SetVolume)(PlayerContext*, int);
-    int(WINAPI* StartPlayer)(PlayerContext*, const char*);
-    int(WINAPI* Stop)(PlayerContext*);
-    int(WINAPI* isPaused)(PlayerContext*);
-    int(WINAPI* isPlayerOpened)(PlayerContext*);
+    decltype(&::ClosePlayer) ClosePlayer;
+    decltype(&::DestroyPlayer) DestroyPlayer;
+    decltype(&::Eject) Eject;
+    decltype(&::GetEXE) GetEXE;
+    decltype(&::GetPlaybackPos) GetPlaybackPos;
+    decltype(&::GetPlayerName) GetPlayerName;
+    decltype(&::GetPlayerOptions) GetPlayerOptions;
+    decltype(&::GetSongTitle) GetSongTitle;
+    decltype(&::GetTrackLen) GetTrackLen;
+    decltype(&::GetVolume) GetVolume;
+    decltype(&::InitPlayer) InitPlayer;
+    decltype(&::NextTrack) NextTrack;
+    decltype(&::PlayPause) PlayPause;
+    decltype(&::PrevTrack) PrevTrack;
+    decltype(&::SetPlayerOptions) SetPlayerOptions;
+    decltype(&::SetVolume) SetVolume;
+    decltype(&::StartPlayer) StartPlayer;
+    decltype(&::Stop) Stop;
+    decltype(&::isPaused) isPaused;
+    decltype(&::isPlayerOpened) isPlayerOpened;
 };
 static_assert(sizeof(Api) == kExportCount * sizeof(FARPROC), "one pointer per export, no padding");
 

@@ -1,42 +1,21 @@
-// The driver interface: the twenty exports every driver provides, the per-instance context and the
-// helpers the drivers share (window lookup, foreground activation, clock and launch guard).
+// The driver side of the interface: the per-instance context and the helpers the drivers share
+// (window lookup, foreground activation, clock and launch guard). The twenty exports are declared
+// once, in the hosts' header include/player_api.h.
 #pragma once
 
 #include <windows.h>
 
+// The public declarations are the definitions' contract: each driver's exports must match them.
+#include "player_api.h"
+
 // Exported through the one export list, not dllexport, so that no decorated name leaks into the table.
 #define PLAYER_API extern "C" int WINAPI
-
-enum { PLAYER_OPTION_REPEAT = 1, PLAYER_OPTION_SHUFFLE = 2 };
 
 // Opaque to the host. The launch time is kept in 64 bits so that the guard keeps working after
 // 2038-01-19, when a signed 32-bit count of seconds runs out; 0 means this context never launched.
 struct PlayerContext {
     LONGLONG lastLaunch;
 };
-
-// The exports, in ordinal order. Results that the interface leaves undefined are still int, so that
-// every export returns in the same register and a host may bind any of them the same way.
-PLAYER_API ClosePlayer(PlayerContext* ctx);
-PLAYER_API DestroyPlayer(PlayerContext* ctx);
-PLAYER_API Eject(PlayerContext* ctx);
-PLAYER_API GetEXE(char* buffer, int unused);
-PLAYER_API GetPlaybackPos(PlayerContext* ctx);
-PLAYER_API GetPlayerName(char* buffer, int unused);
-PLAYER_API GetPlayerOptions(PlayerContext* ctx, int option, int* value);
-PLAYER_API GetSongTitle(PlayerContext* ctx, char* buffer, int capacity);
-PLAYER_API GetTrackLen(PlayerContext* ctx);
-PLAYER_API GetVolume(PlayerContext* ctx);
-extern "C" PlayerContext* WINAPI InitPlayer();
-PLAYER_API NextTrack(PlayerContext* ctx);
-PLAYER_API PlayPause(PlayerContext* ctx);
-PLAYER_API PrevTrack(PlayerContext* ctx);
-PLAYER_API SetPlayerOptions(PlayerContext* ctx, int option, int value);
-PLAYER_API SetVolume(PlayerContext* ctx, int volume);
-PLAYER_API StartPlayer(PlayerContext* ctx, const char* path);
-PLAYER_API Stop(PlayerContext* ctx);
-PLAYER_API isPaused(PlayerContext* ctx);
-PLAYER_API isPlayerOpened(PlayerContext* ctx);
 
 namespace player {
 
