@@ -593,7 +593,8 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
     const Case cases[] = {
         {{{"FAKE_POSITION", "3725"}, {"FAKE_LENGTH", "-1"}, {"FAKE_VOLUME", "-1"}, {"FAKE_PAUSED", "1"},
           {"FAKE_REPEAT", "1"}},
-         kAll, "fake_driver|Fake Player|fake.exe|yes|Fake Artist - Fake Song|62:05|-:--|3725|-1|yes|n/a|on|off"},
+         kAll,
+         "fake_driver|Fake Player|fake.exe|yes|Fake Artist - Fake Song|62:05|-:--|3725|-1|yes|n/a|on|off"},
         {{{"FAKE_RUNNING", "0"}, {"FAKE_POSITION", "-1"}, {"FAKE_LENGTH", "59"}, {"FAKE_VOLUME", "0"},
           {"FAKE_SHUFFLE", "1"}, {"FAKE_TITLE", "a {b} }}"}},
          kAll, "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
@@ -658,7 +659,8 @@ TEST(PlayerhostFormat, StatusJsonRoundTripsAnAnsiTitle) {
     nlohmann::json j = nlohmann::json::parse(r.out);
     const std::string utf8 = j.at("title").get<std::string>();
     wchar_t wide[256] = {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide, 256);
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                wide, 256);
     char ansi[256] = {};
     WideCharToMultiByte(CP_ACP, 0, wide, n, ansi, sizeof ansi, nullptr, nullptr);
     EXPECT_EQ(std::string(ansi), title);
@@ -690,7 +692,8 @@ class HostFolder : public ::testing::Test {
         ASSERT_TRUE(CopyFileA(FakePath("fake_partial").c_str(), (dir_ + "Almost.dll").c_str(), FALSE));
     }
     void TearDown() override {
-        for (const char* f : {"playerhost.exe", "fake_driver.dll", "Almost.dll"}) DeleteFileA((dir_ + f).c_str());
+        for (const char* f : {"playerhost.exe", "fake_driver.dll", "Almost.dll"})
+            DeleteFileA((dir_ + f).c_str());
         RemoveDirectoryA(dir_.c_str());
     }
     Result Run(const std::vector<std::string>& args) { return HostAt(dir_ + "playerhost.exe", args); }
@@ -717,9 +720,8 @@ TEST_F(HostFolder, ListPassesOverWhatIsNotADriver) {
     EXPECT_EQ(line.out, "yes {fake_driver} fake.exe\n");
 
     // Each driver is opened and released in turn, asked for its names and whether it runs.
-    EXPECT_EQ(fake.CallText(), std::string("InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n") +
-                                   "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n" +
-                                   "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n");
+    const std::string run = "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n";
+    EXPECT_EQ(fake.CallText(), run + run + run);
 }
 
 TEST_F(HostFolder, AutoTakesTheRunningDriverAndOnlyThat) {
@@ -800,7 +802,7 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
     Result one = Host({"auto", "status", "--format", "{driver} {player} {position}"});
     EXPECT_EQ(one.code, 0u) << one.err;
     EXPECT_EQ(one.out, "kestrel Winamp 2.x 0:42\n");
-    EXPECT_TRUE(Contains(Host({"auto", "play-pause"}).out, "Winamp 2.x: running yes, ")) ;
+    EXPECT_TRUE(Contains(Host({"auto", "play-pause"}).out, "Winamp 2.x: running yes, "));
     EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));
 
     SimCleanup grebe(kGrebeSim.windowClass);
@@ -821,13 +823,15 @@ TEST(PlayerhostWatch, FollowPrintsOnlyChanges) {
     SimCleanup cleanup(kKestrelSim.windowClass);
     ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
     Result watch;
-    std::thread watcher([&] { watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"}); });
+    std::thread watcher(
+        [&] { watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"}); });
     Sleep(3500);  // three more readings of the unchanged player
     Result next = Host({"kestrel", "next"});
     watcher.join();
     EXPECT_EQ(next.code, 0u) << next.err;
     EXPECT_EQ(watch.code, 0u) << watch.err;
-    EXPECT_EQ(watch.out, std::string("1. ") + sim::kPlaylist[0].name + "\n2. " + sim::kPlaylist[1].name + "\n");
+    EXPECT_EQ(watch.out,
+              std::string("1. ") + sim::kPlaylist[0].name + "\n2. " + sim::kPlaylist[1].name + "\n");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool ParseCommandLine(int argc, char** argv, Settings& s, int& code) {
     CLI::Option* ms = app.add_option("--block-ms", blockMs, "the length a block aims at (default 2)")
                           ->type_name("MS")
                           ->check(CLI::Range(1, 10000));
-    CLI::Option* cycles = app.add_option("--cycles", s.cycles, "load/bind/free cycles per driver (default 200)")
+    CLI::Option* cycles = app.add_option("--cycles", s.cycles, "load/bind/free cycles (default 200)")
                               ->type_name("N")
                               ->check(CLI::Range(1, 1000000));
     app.add_option("--driver", s.only, "only this driver (repeatable)")

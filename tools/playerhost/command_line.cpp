@@ -40,6 +40,8 @@ constexpr char kUsageText[] =
     "Loads a player driver DLL, binds its twenty exports, creates one context, runs one command,\n"
     "releases the context and unloads the driver.\n";
 
+constexpr char kNoPath[] = "start needs the path of the player to launch";
+
 constexpr char kFooter[] =
     "DRIVER is a path to the DLL, or a bare name (kestrel, kestrel.dll) looked up beside playerhost.exe,\n"
     "or auto: the first driver in list's order whose player runs (not for start).\n"
@@ -118,7 +120,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
         case Command::Start:
             sub->add_option("PATH", inv.path, "the player's executable")
                 ->required()
-                ->check(CLI::Validator([](std::string& s) { return s.empty() ? "start needs the path of the player to launch" : ""; }, ""));
+                ->check(CLI::Validator([](std::string& s) { return s.empty() ? kNoPath : ""; }, ""));
             break;
         default:
             break;
@@ -126,6 +128,12 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
     }
     app.require_subcommand(0, 1);
 
+    auto usage = [&code](const std::string& message) {
+        Fail(message);
+        std::fputs("try: playerhost --help\n", stderr);
+        code = kUsage;
+        return false;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -139,18 +147,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
         const std::vector<std::string> extra = app.remaining();
         const bool command = app.get_subcommands().empty() && !inv.driver.empty() && !extra.empty() &&
                              extra.front().rfind("-", 0) != 0;
-        Fail(command ? "unknown command " + extra.front() : e.what());
-        std::fputs("try: playerhost --help\n", stderr);
-        code = kUsage;
-        return false;
+        return usage(command ? "unknown command " + extra.front() : e.what());
     }
 
-    auto usage = [&code](const std::string& message) {
-        Fail(message);
-        std::fputs("try: playerhost --help\n", stderr);
-        code = kUsage;
-        return false;
-    };
     if (app.get_subcommands().empty())
         return usage(inv.driver.empty() ? "no driver and no command given" : "no command given");
     const bool list = inv.command == Command::List;
@@ -158,12 +157,13 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
     if (!list && inv.driver.empty()) return usage("no driver given");
     if (inv.command == Command::Start && inv.driver == kAuto)
         return usage("start needs a named driver: auto finds only a player that runs");
-    inv.number = inv.command == Command::Repeat || inv.command == Command::Shuffle ? onOff == "on" : inv.number;
+    if (inv.command == Command::Repeat || inv.command == Command::Shuffle) inv.number = onOff == "on";
 
     if (json) inv.output.kind = Output::Kind::Json;
-    if (!format.empty() || app.count("--format")) {
+    if (app.count("--format")) {
         std::string error;
-        if (!inv.output.tmpl.Parse(format, list ? Template::Fields::Identity : Template::Fields::Status, error))
+        const Template::Fields fields = list ? Template::Fields::Identity : Template::Fields::Status;
+        if (!inv.output.tmpl.Parse(format, fields, error))
             return usage(error);
         inv.output.kind = Output::Kind::Template;
     }
