@@ -81,6 +81,8 @@ bool TimeLoad(const std::string& path, const Settings& s, LoadFigure& f, std::st
     return true;
 }
 
+namespace {
+
 // A block length of calls, from a trial that grows until it lasts a millisecond, then once more at
 // that size, the faster of the two counting: the first call of a command that changes the player's
 // state (the first Stop) costs far more than the ones after it. made counts every call of the trial.
@@ -99,6 +101,8 @@ int CallsPerBlock(Fn fn, Call& c, double blockMs, int& made) {
     double n = blockMs * 1000 / std::max(us, 1e-3);
     return static_cast<int>(std::clamp(n, 1.0, static_cast<double>(1 << 22)));
 }
+
+}  // namespace
 
 Figure Measure(const Case& k, Call& c, HWND window, const Settings& s) {
     Figure f{&k, 0, 0, 0, 0, 0, 0, {}};
