@@ -397,6 +397,13 @@ TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
         EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer " + path + "\n")) << fake.CallText();
     }
     {
+        // After "--" a path may look like an option.
+        Fake fake;
+        Result r = Host({FakePath(), "start", "--", "--player.exe"});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer --player.exe\n")) << fake.CallText();
+    }
+    {
         Fake fake;
         fake.Set("FAKE_RUNNING", "0");
         Result r = Host({"--wait", "1", FakePath(), "start", path});
