@@ -5,9 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "drivers.h"
 #include "model.h"
@@ -46,9 +49,9 @@ std::string ReadAll(HANDLE pipe) {
     return plain;
 }
 
-// Runs playerhost with the arguments, each quoted, and waits for it.
-Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
-    std::string line = "\"" + HostPath() + "\"";
+// Runs a playerhost.exe with the arguments, each quoted, and waits for it.
+Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
+    std::string line = "\"" + exe + "\"";
     for (const std::string& a : args) line += " \"" + a + "\"";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
@@ -85,6 +88,11 @@ Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
     CloseHandle(outRead);
     CloseHandle(errRead);
     return r;
+}
+
+// The playerhost.exe beside the shipped drivers.
+Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
+    return HostAt(HostPath(), args, timeoutMs);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -168,18 +176,19 @@ TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
         {{"kestrel", "frob"}, {"unknown command frob"}},
         {{"kestrel"}, {"no command given"}},
         {{}, {"no driver and no command given"}},
-        {{"--frob", "kestrel", "status"}, {"unknown option --frob"}},
-        {{"kestrel", "status", "extra"}, {"status takes no argument"}},
-        {{"kestrel", "volume"}, {"volume takes one argument"}},
-        {{"kestrel", "volume", "256"}, {"volume must be a whole number from 0 to 255, not 256"}},
-        {{"kestrel", "volume", "-1"}, {"not -1"}},
-        {{"kestrel", "volume", "12x"}, {"not 12x"}},
-        {{"kestrel", "volume", "99999999999999999999"}, {"not 9999"}},
-        {{"kestrel", "repeat", "yes"}, {"repeat must be on or off, not yes"}},
-        {{"kestrel", "shuffle", ""}, {"shuffle must be on or off"}},
+        // Syntax errors in the words of the parsing library, each naming what it stumbled on.
+        {{"--frob", "kestrel", "status"}, {"not expected: --frob"}},
+        {{"kestrel", "status", "extra"}, {"not expected: extra"}},
+        {{"kestrel", "volume"}, {"N is required"}},
+        {{"kestrel", "volume", "256"}, {"N: Value 256 not in range 0 to 255"}},
+        {{"kestrel", "volume", "-1"}, {"Value -1 not in range"}},
+        {{"kestrel", "volume", "12x"}, {"Value 12x not in range"}},
+        {{"kestrel", "volume", "99999999999999999999"}, {"Value 9999"}},
+        {{"kestrel", "repeat", "yes"}, {"STATE: yes not in {on,off}"}},
+        {{"kestrel", "shuffle", ""}, {"STATE:  not in {on,off}"}},
         {{"kestrel", "start", ""}, {"start needs the path"}},
-        {{"--count", "0", "kestrel", "watch"}, {"--count needs"}},
-        {{"kestrel", "watch", "--count"}, {"--count needs"}},
+        {{"--count", "0", "kestrel", "watch"}, {"--count: Value 0 not in range"}},
+        {{"kestrel", "watch", "--count"}, {"--count: 1 required"}},
     };
     // A DLL of the other width, when that build exists, is refused by the loader.
     const bool wide = sizeof(void*) == 8;
@@ -213,6 +222,13 @@ TEST(PlayerhostErrors, HelpIsUsageOnStdout) {
     Result r = Host({"--help"});
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out.rfind("usage: playerhost [OPTIONS] DRIVER COMMAND [ARGS]", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(PlayerhostErrors, VersionIsTheProjectsOwn) {
+    Result r = Host({"--version"});
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, std::string("playerhost ") + PLAYERHOST_VERSION + "\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -381,6 +397,13 @@ TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
         EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer " + path + "\n")) << fake.CallText();
     }
     {
+        // After "--" a path may look like an option.
+        Fake fake;
+        Result r = Host({FakePath(), "start", "--", "--player.exe"});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer --player.exe\n")) << fake.CallText();
+    }
+    {
         Fake fake;
         fake.Set("FAKE_RUNNING", "0");
         Result r = Host({"--wait", "1", FakePath(), "start", path});
@@ -470,6 +493,15 @@ class SimCleanup {
     const char* class_;
 };
 
+// Starts the simulated player through the host, frozen at 0:42 of track 1, as a user would.
+Result StartSim(const std::string& driver, const std::string& exe) {
+    // The options reach the simulator through the environment, which the shell hands on.
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
+    Result start = Host({driver, "start", SimPath(exe)});
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+    return start;
+}
+
 TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
     constexpr char kClass[] = "Winamp v1.x";
     ASSERT_EQ(FindWindowA(kClass, nullptr), nullptr) << "a stray Winamp window";
@@ -479,10 +511,7 @@ TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "0:42/%d:%02d", length / 60, length % 60);
 
-    // The options reach the simulator through the environment, which the shell hands on.
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
-    Result start = Host({"kestrel", "start", SimPath("winamp.exe")});
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+    Result start = StartSim("kestrel", "winamp.exe");
     ASSERT_EQ(start.code, 0u) << start.out << start.err;
     EXPECT_EQ(start.out, "Winamp 2.x: running yes, title \"" + title + "\", " + clock +
                              ", paused no, volume n/a, repeat off, shuffle off\n");
@@ -538,9 +567,7 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         SCOPED_TRACE(row.driver);
         ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray player window";
         SimCleanup cleanup(row.windowClass);
-        SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
-        Result start = Host({row.driver, "start", SimPath(row.exe)});
-        SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+        Result start = StartSim(row.driver, row.exe);
         ASSERT_EQ(start.code, 0u) << start.out << start.err;
         EXPECT_TRUE(Contains(start.out, std::string(sim::kPlaylist[0].name) + "\", 0:42/")) << start.out;
         EXPECT_TRUE(Contains(start.out, ", paused no, ")) << start.out;
@@ -558,6 +585,260 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         EXPECT_EQ(close.code, 0u) << close.err;
         EXPECT_TRUE(Contains(close.out, row.closes ? "running no" : "running yes")) << close.out;
     }
+}
+
+// ---- --format -----------------------------------------------------------------------------------
+
+TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
+    const char kAll[] = "{driver}|{player}|{exe}|{running}|{title}|{position}|{length}|{position_s}|"
+                        "{length_s}|{paused}|{volume}|{repeat}|{shuffle}";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> fake;
+        std::string format;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{{"FAKE_POSITION", "3725"}, {"FAKE_LENGTH", "-1"}, {"FAKE_VOLUME", "-1"}, {"FAKE_PAUSED", "1"},
+          {"FAKE_REPEAT", "1"}},
+         kAll,
+         "fake_driver|Fake Player|fake.exe|yes|Fake Artist - Fake Song|62:05|-:--|3725|-1|yes|n/a|on|off"},
+        {{{"FAKE_RUNNING", "0"}, {"FAKE_POSITION", "-1"}, {"FAKE_LENGTH", "59"}, {"FAKE_VOLUME", "0"},
+          {"FAKE_SHUFFLE", "1"}, {"FAKE_TITLE", "a {b} }}"}},
+         kAll, "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
+        {{}, "{{{title}}} {{}} }}{{", "{Fake Artist - Fake Song} {} }{"},
+        {{}, "no placeholder at all", "no placeholder at all"},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Fake fake;
+        for (const auto& [name, value] : c.fake) fake.Set(name, value);
+        Result r = Host({FakePath(), "status", "--format", c.format});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_EQ(r.out, c.line + "\n");
+    }
+}
+
+// A bad template stops the run before the driver is even loaded: nothing reaches the player.
+TEST(PlayerhostFormat, BadTemplatesAreUsageErrorsBeforeAnyCall) {
+    struct Case {
+        const char* command;
+        const char* format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"status", "{titel}", "unknown placeholder {titel}"},
+        {"status", "{Title}", "unknown placeholder {Title}"},
+        {"status", "{}", "unknown placeholder {}"},
+        {"status", "{title {player}", "unknown placeholder {title {player}"},
+        {"watch", "{title", "unclosed brace: {title"},
+        {"status", "{{{title", "unclosed brace: {title"},
+        {"play-pause", "{position}}", "a lone } at column 11"},
+        {"list", "{driver} {title}", "list knows {driver}, {player}, {exe} and {running}, not {title}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.format);
+        Fake fake;
+        std::vector<std::string> args = {"--format", c.format, c.command};
+        if (std::string(c.command) != "list") args.insert(args.begin() + 2, FakePath());
+        Result r = Host(args);
+        EXPECT_EQ(r.code, 2u);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("playerhost: --format: ", 0), 0u) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(fake.CallText(), "");
+    }
+    Result both = Host({"--json", "--format", "{title}", FakePath(), "status"});
+    EXPECT_EQ(both.code, 2u);
+    EXPECT_TRUE(Contains(both.err, "--json excludes --format")) << both.err;
+}
+
+// The title in the ANSI code page, written as \u escapes of its UTF-8 form, reads back unchanged.
+TEST(PlayerhostFormat, StatusJsonRoundTripsAnAnsiTitle) {
+    const std::string title = "caf\xe9 \xc0 la \"carte\" \\ \x01\t\xa9";
+    Fake fake;
+    fake.Set("FAKE_TITLE", title).Set("FAKE_VOLUME", "-1").Set("FAKE_LENGTH", "-1");
+    Result r = Host({"--json", FakePath(), "status"});
+    ASSERT_EQ(r.code, 0u) << r.err;
+    for (char c : r.out) ASSERT_TRUE(c > 0 && c < 0x7f) << "not ASCII: " << r.out;
+    EXPECT_TRUE(Contains(r.out, "caf\\u00e9")) << r.out;
+
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    const std::string utf8 = j.at("title").get<std::string>();
+    wchar_t wide[256] = {};
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                wide, 256);
+    char ansi[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, n, ansi, sizeof ansi, nullptr, nullptr);
+    EXPECT_EQ(std::string(ansi), title);
+    EXPECT_EQ(j.at("player"), "Fake Player");
+    EXPECT_EQ(j.at("exe"), "fake.exe");
+    EXPECT_EQ(j.at("running"), true);
+    EXPECT_EQ(j.at("position"), 61);
+    EXPECT_EQ(j.at("length"), -1);
+    EXPECT_EQ(j.at("paused"), false);
+    EXPECT_TRUE(j.at("volume").is_null());
+    EXPECT_EQ(j.at("repeat"), false);
+    EXPECT_EQ(j.at("shuffle"), false);
+    EXPECT_EQ(j.size(), 10u);
+}
+
+// ---- list and auto in a folder of their own -------------------------------------------------------
+
+// A copy of playerhost.exe in a fresh folder with the stand-in driver and a DLL that is not a
+// driver: what lies beside the host is what list and auto see, whatever the current directory.
+class HostFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        dir_ = std::string(temp) + "playerhost_folder_" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(HostPath().c_str(), (dir_ + "playerhost.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(FakePath().c_str(), (dir_ + "fake_driver.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(FakePath("fake_partial").c_str(), (dir_ + "Almost.dll").c_str(), FALSE));
+    }
+    void TearDown() override {
+        for (const char* f : {"playerhost.exe", "fake_driver.dll", "Almost.dll"})
+            DeleteFileA((dir_ + f).c_str());
+        RemoveDirectoryA(dir_.c_str());
+    }
+    Result Run(const std::vector<std::string>& args) { return HostAt(dir_ + "playerhost.exe", args); }
+
+    std::string dir_;
+};
+
+TEST_F(HostFolder, ListPassesOverWhatIsNotADriver) {
+    Fake fake;
+    Result r = Run({"list"});
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
+    EXPECT_EQ(r.err, "playerhost: list: skipped " + dir_ + "Almost.dll is not a player driver: 1 of the 20 "
+                     "exports are missing: GetVolume\n");
+
+    Result json = Run({"list", "--json"});
+    EXPECT_EQ(json.code, 0u);
+    nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j, nlohmann::json({{"driver", "fake_driver"}, {"player", "Fake Player"}, {"exe", "fake.exe"},
+                                 {"running", true}}));
+    EXPECT_EQ(json.out.rfind("{\"driver\":", 0), 0u) << json.out;
+
+    Result line = Run({"list", "--format", "{running} {{{driver}}} {exe}"});
+    EXPECT_EQ(line.out, "yes {fake_driver} fake.exe\n");
+
+    // Each driver is opened and released in turn, asked for its names and whether it runs.
+    const std::string run = "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n";
+    EXPECT_EQ(fake.CallText(), run + run + run);
+}
+
+TEST_F(HostFolder, AutoTakesTheRunningDriverAndOnlyThat) {
+    {
+        Fake fake;
+        Result r = Run({"auto", "play-pause", "--format", "{driver}: {paused}"});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_EQ(r.out, "fake_driver: yes\n");
+        EXPECT_TRUE(Contains(fake.CallText(), "PlayPause\n")) << fake.CallText();
+        EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+    }
+    {
+        Fake fake;
+        fake.Set("FAKE_RUNNING", "0");
+        for (const char* command : {"status", "play-pause", "watch"}) {
+            SCOPED_TRACE(command);
+            Result r = Run({"auto", command});
+            EXPECT_EQ(r.code, 1u);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "playerhost: auto: no player is running (asked fake_driver)\n");
+        }
+        EXPECT_FALSE(Contains(fake.CallText(), "PlayPause")) << fake.CallText();
+    }
+    Result start = Run({"auto", "start", "C:\\x.exe"});
+    EXPECT_EQ(start.code, 2u);
+    EXPECT_TRUE(Contains(start.err, "start needs a named driver")) << start.err;
+}
+
+// ---- list, auto and watch --follow against simulated players ----------------------------------------
+
+struct SimRow {
+    const char* driver;
+    const char* exe;
+    const char* windowClass;
+};
+constexpr SimRow kKestrelSim{"kestrel", "winamp.exe", "Winamp v1.x"};
+constexpr SimRow kGrebeSim{"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL"};
+
+// Zero, then one, then two players running: list marks exactly those, and auto takes the first of
+// them in list's order (grebe before kestrel, whichever started first).
+TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
+    std::vector<const DriverInfo*> built;
+    for (const DriverInfo& d : kDrivers)
+        if (Exists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
+    std::sort(built.begin(), built.end(), [](auto a, auto b) { return std::string(a->name) < b->name; });
+    for (const SimRow* row : {&kKestrelSim, &kGrebeSim})
+        if (!Exists(DistPath(std::string(row->driver) + ".dll"))) GTEST_SKIP() << row->driver << " not built";
+    auto expectList = [&](const std::set<std::string>& running) {
+        Result r = Host({"list"});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        std::string expected;
+        for (const DriverInfo* d : built)
+            expected += std::string(d->name) + ".dll: " + d->playerName + ", " + d->exeName + ", running " +
+                        (running.count(d->name) ? "yes" : "no") + "\n";
+        EXPECT_EQ(r.out, expected);
+        Result json = Host({"--json", "list"});
+        std::vector<std::string> lines = Lines(json.out);
+        ASSERT_EQ(lines.size(), built.size()) << json.out;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            nlohmann::json j = nlohmann::json::parse(lines[i]);
+            EXPECT_EQ(j.at("driver"), built[i]->name);
+            EXPECT_EQ(j.at("exe"), built[i]->exeName);
+            EXPECT_EQ(j.at("running"), running.count(built[i]->name) == 1);
+        }
+    };
+
+    for (const SimRow* row : {&kKestrelSim, &kGrebeSim})
+        ASSERT_EQ(FindWindowA(row->windowClass, nullptr), nullptr) << "a stray player window";
+    expectList({});
+    Result none = Host({"auto", "status"});
+    EXPECT_EQ(none.code, 1u);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(Contains(none.err, "auto: no player is running (asked ")) << none.err;
+
+    SimCleanup kestrel(kKestrelSim.windowClass);
+    ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
+    expectList({"kestrel"});
+    Result one = Host({"auto", "status", "--format", "{driver} {player} {position}"});
+    EXPECT_EQ(one.code, 0u) << one.err;
+    EXPECT_EQ(one.out, "kestrel Winamp 2.x 0:42\n");
+    EXPECT_TRUE(Contains(Host({"auto", "play-pause"}).out, "Winamp 2.x: running yes, "));
+    EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));
+
+    SimCleanup grebe(kGrebeSim.windowClass);
+    ASSERT_EQ(StartSim("grebe", "foobar2000.exe").code, 0u);
+    expectList({"kestrel", "grebe"});
+    Result two = Host({"--by-ordinal", "auto", "watch", "--count", "1", "--format", "{driver} {running}"});
+    EXPECT_EQ(two.code, 0u) << two.err;
+    EXPECT_EQ(two.out, "grebe yes\n");
+    Result paused = Host({"auto", "play-pause", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(paused.out).at("player"), "foobar2000");
+    EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));  // still as it was
+}
+
+// A frozen player gives the same line every second: --follow prints it once, and again only when a
+// command from elsewhere changes the title.
+TEST(PlayerhostWatch, FollowPrintsOnlyChanges) {
+    ASSERT_EQ(FindWindowA(kKestrelSim.windowClass, nullptr), nullptr) << "a stray Winamp window";
+    SimCleanup cleanup(kKestrelSim.windowClass);
+    ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
+    Result watch;
+    std::thread watcher(
+        [&] { watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"}); });
+    Sleep(3500);  // three more readings of the unchanged player
+    Result next = Host({"kestrel", "next"});
+    watcher.join();
+    EXPECT_EQ(next.code, 0u) << next.err;
+    EXPECT_EQ(watch.code, 0u) << watch.err;
+    EXPECT_EQ(watch.out,
+              std::string("1. ") + sim::kPlaylist[0].name + "\n2. " + sim::kPlaylist[1].name + "\n");
 }
 
 }  // namespace

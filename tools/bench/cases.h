@@ -1,0 +1,66 @@
+// The table of cases: every export that talks to the player, per driver, beside the bare window
+// calls its driver makes for it, and the simulated player's state that both sides rely on.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+#include "host_api.h"
+
+namespace bench {
+
+using player_host::Api;
+
+// The simulator is started playing, frozen at this position, with this volume and both options off,
+// so that every state-gated query takes its full path and every answer stays the same.
+constexpr int kPosition = 42;  // seconds
+constexpr int kVolume = 200;   // interface units
+
+constexpr int kTitleCapacity = 256;
+
+// What both sides of a case work with.
+struct Call {
+    Api api;
+    PlayerContext* ctx;
+    const char* windowClass;
+    char title[kTitleCapacity];
+};
+
+using Fn = int (*)(Call&);
+
+struct Target {
+    const char* driver;       // build/dist/<driver>.dll, and simplayer --player <driver>
+    const char* windowClass;  // what both sides look up
+};
+
+// One object each, shared by every room: the cases name their target by its address.
+inline constexpr Target kKestrel{"kestrel", "Winamp v1.x"};
+inline constexpr Target kGrebe{"grebe", "MVS_REMOTE_CONTROL"};
+inline constexpr Target kSorbet{"sorbet", "MVS_REMOTE_CONTROL_WND"};
+inline constexpr Target kGxp{"gxp", "GXPMVSRC_WINDOW"};
+inline constexpr Target kRzx{"rzx", "Marvoss RZX control"};
+inline constexpr Target kNerine{"nerine", "Nerine - Main Window"};
+inline constexpr const Target* kTargets[] = {&kKestrel, &kGrebe, &kSorbet, &kGxp, &kRzx, &kNerine};
+
+// One export called through the driver, as a host calls it.
+struct Export {
+    const char* name;
+    Fn call;
+};
+
+// The export whose bare calls are also timed against themselves, for the method's own scatter.
+extern const Export kIsPaused;
+
+struct Case {
+    const Target* target;
+    const Export* exp;
+    const char* calls;  // the bare side's window calls, for the report
+    Fn bare;
+    bool posts = false;  // posts to the player: the simulator's queue is drained between blocks
+};
+
+// In the order they are timed.
+std::span<const Case> Cases();
+
+}  // namespace bench

@@ -1,0 +1,121 @@
+#include "report.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+constexpr const char* kNotTimed =
+    "- Not timed in any driver: `InitPlayer`, `DestroyPlayer`, `GetPlayerName`, `GetEXE` (no window "
+    "call); `StartPlayer` and `ClosePlayer` (they launch and close the player itself).\n"
+    "- No window call, so nothing to compare: `GetVolume` of kestrel (always -1), `GetPlayerOptions` "
+    "and `SetPlayerOptions` of nerine (always 0), `ClosePlayer` of the companion drivers.\n"
+    "- Options are timed for repeat (id 1); shuffle takes the same path with another message.\n"
+    "- State-changing exports are timed against the simulator, which tolerates them: `SetVolume` sets "
+    "the volume it has, `SetPlayerOptions(repeat, 0)` sets the value it has where the player takes one "
+    "and flips a flag a frozen player never reads where it does not, `PlayPause` toggles between "
+    "playing and paused (the same two messages each time), `NextTrack`/`PrevTrack` move round the "
+    "playlist, and `Stop` comes last, as a stopped player cuts the state-gated queries short.\n"
+    "- `Eject` posts (except nerine's, which only brings the window to the front): the post is timed as "
+    "it returns, and between blocks, outside the timing, the bench waits until the simulator has "
+    "counted every eject sent, so that each block starts with the player's queue drained.\n";
+
+
+std::string Format(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+constexpr double kTarget = 1.02;
+
+std::string WineVersion() {
+    using Version = const char*(CDECL*)();
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    FARPROC p = ntdll ? GetProcAddress(ntdll, "wine_get_version") : nullptr;
+    return p ? reinterpret_cast<Version>(reinterpret_cast<void*>(p))() : "not Wine";
+}
+
+}  // namespace
+
+std::string Us(double us) {
+    return Format(us < 10 ? "%.2f" : us < 1000 ? "%.1f" : "%.0f", us);
+}
+
+std::string Report(const Settings& s, const Results& r) {
+    std::string out;
+    out += "## Benchmark: driver exports against bare window calls\n\n";
+    out += "Wine " + WineVersion() + ", 32-bit drivers, simplayer `--frozen` (playing at " +
+           std::to_string(kPosition) + " s) in its own process";
+    if (!s.machine.empty()) out += "; " + s.machine;
+    out += ".  \n";
+    out += std::string(s.quick ? "Quick run (a smoke run: its ratios stray by several per cent; the "
+                                 "README's figures come from the full run)"
+                               : "Full run") +
+           ": " + std::to_string(s.blocks) +
+           " blocks per side and export, each about " + Format("%.0f", s.blockMs) +
+           " ms, driver and bare blocks alternating; a side's time per call is the median of its "
+           "block times. Ratio = driver / bare, target at most " + Format("%.2f", kTarget) +
+           ". Pair IQR: the quartiles of the ratios of each driver block to the bare block after it.\n\n";
+
+    int within = 0;
+    double worst = 0;
+    if (!r.figures.empty()) {
+        out += "| Driver | Export | Bare calls | Driver µs | Bare µs | Ratio | Pair IQR | Calls/block |\n";
+        out += "|---|---|---|--:|--:|--:|--:|--:|\n";
+        for (const Figure& f : r.figures) {
+            bool ok = f.ratio <= kTarget;
+            within += ok;
+            worst = std::max(worst, f.ratio);
+            out += std::string("| ") + f.c->target->driver + " | `" + f.c->exp->name + "` | " + f.c->calls +
+                   " | " + Us(f.driverUs) + " | " + Us(f.bareUs) + " | " + (ok ? "" : "**") +
+                   Format("%.3f", f.ratio) + (ok ? "" : "**") + " | " + Format("%.3f", f.pairLow) + "–" +
+                   Format("%.3f", f.pairHigh) + " | " + std::to_string(f.calls) + " |" +
+                   (f.note.empty() ? "" : " " + f.note) + "\n";
+        }
+        out += "\n" + std::to_string(within) + " of " + std::to_string(r.figures.size()) +
+               " exports within " + Format("%.2f", kTarget) + "; highest ratio " + Format("%.3f", worst) +
+               ". Bare calls: Find = `FindWindowA`, Send = `SendMessageA`, Post = `PostMessageA`, "
+               "GetText = `GetWindowTextA`, front = the foreground switch (`FindWindowA`, "
+               "`GetForegroundWindow`, `GetCurrentThreadId`, `GetWindowThreadProcessId`, "
+               "`AttachThreadInput` twice, `SetForegroundWindow`).\n\n";
+    } else {
+        out += "No export was timed.\n\n";
+    }
+
+    if (!r.controls.empty()) {
+        out += "### The method's own scatter\n\n";
+        out += "The bare calls of `isPaused` (Find, Send) timed against themselves, in the same way; the "
+               "true ratio is 1, so the distance from 1 shows how far a ratio above can stray by chance.\n\n";
+        out += "| Player of | Ratio | Pair IQR |\n|---|--:|--:|\n";
+        for (const Control& a : r.controls)
+            out += std::string("| ") + a.driver + " | " + Format("%.3f", a.ratio) + " | " +
+                   Format("%.3f", a.pairLow) + "–" + Format("%.3f", a.pairHigh) + " |\n";
+        out += "\n";
+    }
+
+    if (!r.loads.empty()) {
+        out += "### Loading a driver\n\n";
+        out += "| Driver | `LoadLibraryA` + 20 × `GetProcAddress` by name, µs | `FreeLibrary`, µs | Cycles |\n";
+        out += "|---|--:|--:|--:|\n";
+        for (const LoadFigure& l : r.loads)
+            out += "| " + l.driver + " | " + Us(l.loadBindUs) + " | " + Us(l.freeUs) + " | " +
+                   std::to_string(l.cycles) + " |\n";
+        out += "\nMedians over load, bind and free cycles, the DLL held by nothing else.\n\n";
+    }
+
+    if (!r.skipped.empty()) {
+        out += "### Drivers not measured\n\n";
+        for (const std::string& line : r.skipped) out += line + "\n";
+        out += "\n";
+    }
+    out += "### What is timed, and how\n\n";
+    out += kNotTimed;
+    return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// The report: the run's figures as the Markdown tables that the README carries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings.h"
+#include "timing.h"
+
+namespace bench {
+
+// The bare calls of isPaused timed against themselves: how far a ratio strays by chance.
+struct Control {
+    const char* driver;
+    double ratio, pairLow, pairHigh;
+};
+
+struct Results {
+    std::vector<Figure> figures;
+    std::vector<Control> controls;
+    std::vector<LoadFigure> loads;
+    std::vector<std::string> skipped;  // Markdown list lines
+};
+
+// Microseconds as the tables show them: three or four significant digits.
+std::string Us(double us);
+
+std::string Report(const Settings& s, const Results& r);
+
+}  // namespace bench

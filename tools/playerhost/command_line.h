@@ -1,0 +1,31 @@
+// The command line: what a run is asked to do, parsed and checked before any driver is loaded.
+#pragma once
+
+#include <string>
+
+#include "format.h"
+
+namespace playerhost {
+
+enum class Command { Status, Watch, PlayPause, Stop, Next, Prev, Eject, Volume, Repeat, Shuffle, Start,
+                     Close, List };
+
+// The driver word that means the first driver, in list's order, whose player runs.
+constexpr char kAuto[] = "auto";
+
+struct Invocation {
+    bool byOrdinal = false;
+    bool follow = false;  // watch: a line only when it differs from the last one printed
+    int count = 0;        // watch: 0 runs until interrupted
+    int wait = 10;        // start: seconds
+    std::string driver;   // a path, a bare name, or kAuto
+    Command command = Command::Status;
+    std::string path;     // start
+    int number = 0;       // volume, or 1/0 for on/off
+    Output output;
+};
+
+// False when the run ends here (help, version, a usage error), with its exit code in code.
+bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code);
+
+}  // namespace playerhost

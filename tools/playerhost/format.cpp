@@ -1,0 +1,193 @@
+#include "format.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace playerhost {
+
+namespace {
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+const char* OnOff(bool b) { return b ? "on" : "off"; }
+
+std::string Volume(int volume) {
+    return volume == -1 ? "n/a" : std::to_string(volume);
+}
+
+enum Field { kDriver, kPlayer, kExe, kRunning, kTitle, kPosition, kLength, kPositionS, kLengthS, kPaused,
+             kVolume, kRepeat, kShuffle };
+
+struct FieldInfo {
+    const char* name;
+    Field field;
+    bool identity;  // known to list, which reads no more than the driver's identity
+};
+
+constexpr FieldInfo kFields[] = {
+    {"driver", kDriver, true},        {"player", kPlayer, true},      {"exe", kExe, true},
+    {"running", kRunning, true},      {"title", kTitle, false},       {"position", kPosition, false},
+    {"length", kLength, false},       {"position_s", kPositionS, false}, {"length_s", kLengthS, false},
+    {"paused", kPaused, false},       {"volume", kVolume, false},     {"repeat", kRepeat, false},
+    {"shuffle", kShuffle, false},
+};
+
+std::string Value(const Status& s, int field) {
+    switch (field) {
+    case kDriver: return s.driver;
+    case kPlayer: return s.player;
+    case kExe: return s.exe;
+    case kRunning: return YesNo(s.running);
+    case kTitle: return s.title;
+    case kPosition: return Clock(s.position);
+    case kLength: return Clock(s.length);
+    case kPositionS: return std::to_string(s.position);
+    case kLengthS: return std::to_string(s.length);
+    case kPaused: return YesNo(s.paused);
+    case kVolume: return Volume(s.volume);
+    case kRepeat: return OnOff(s.repeat);
+    case kShuffle: return OnOff(s.shuffle);
+    }
+    return {};
+}
+
+// The strings come in the ANSI code page; the JSON is plain ASCII, everything else as \u escapes,
+// so that it reads the same whatever code page the console has.
+std::string Utf8(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    const int size = static_cast<int>(ansi.size());
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string utf8(m > 0 ? m : 0, '\0');
+    if (m > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
+    return utf8;
+}
+
+// Key order as written, not sorted: the status object has always led with the player.
+using Json = nlohmann::ordered_json;
+
+std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+Json IdentityJson(const Status& s) {
+    return Json{{"player", Utf8(s.player)}, {"exe", Utf8(s.exe)}, {"running", s.running}};
+}
+
+}  // namespace
+
+std::string Clock(int seconds) {
+    if (seconds < 0) return "-:--";
+    char text[24];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string StatusLine(const Status& s) {
+    return s.player + ": running " + YesNo(s.running) + ", title \"" + s.title + "\", " +
+           Clock(s.position) + "/" + Clock(s.length) + ", paused " + YesNo(s.paused) + ", volume " +
+           Volume(s.volume) + ", repeat " + OnOff(s.repeat) + ", shuffle " + OnOff(s.shuffle);
+}
+
+std::string ListLine(const Status& s) {
+    return s.driver + ".dll: " + s.player + ", " + s.exe + ", running " + YesNo(s.running);
+}
+
+std::string StatusJson(const Status& s) {
+    Json j = IdentityJson(s);
+    j["title"] = Utf8(s.title);
+    j["position"] = s.position;
+    j["length"] = s.length;
+    j["paused"] = s.paused;
+    j["volume"] = s.volume == -1 ? Json(nullptr) : Json(s.volume);
+    j["repeat"] = s.repeat;
+    j["shuffle"] = s.shuffle;
+    return Dump(j);
+}
+
+std::string ListJson(const Status& s) {
+    Json j = {{"driver", Utf8(s.driver)}};
+    j.update(IdentityJson(s));
+    return Dump(j);
+}
+
+bool Template::Parse(const std::string& text, Fields fields, std::string& error) {
+    pieces_.clear();
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty()) pieces_.push_back({literal, -1});
+        literal.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '}') {
+            if (i + 1 < text.size() && text[i + 1] == '}') {
+                literal += '}';
+                ++i;
+                continue;
+            }
+            error = "--format: a lone } at column " + std::to_string(i + 1) + " (write }} for a brace)";
+            return false;
+        }
+        if (c != '{') {
+            literal += c;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            literal += '{';
+            ++i;
+            continue;
+        }
+        const size_t close = text.find('}', i);
+        if (close == std::string::npos) {
+            error = "--format: unclosed brace: " + text.substr(i);
+            return false;
+        }
+        const std::string name = text.substr(i + 1, close - i - 1);
+        const FieldInfo* found = nullptr;
+        for (const FieldInfo& f : kFields)
+            if (name == f.name) found = &f;
+        if (!found) {
+            error = "--format: unknown placeholder {" + name + "}";
+            return false;
+        }
+        if (fields == Fields::Identity && !found->identity) {
+            error = "--format: list knows {driver}, {player}, {exe} and {running}, not {" + name + "}";
+            return false;
+        }
+        flush();
+        pieces_.push_back({{}, found->field});
+        i = close;
+    }
+    flush();
+    return true;
+}
+
+std::string Template::Render(const Status& s) const {
+    std::string out;
+    for (const Piece& p : pieces_) out += p.field < 0 ? p.text : Value(s, p.field);
+    return out;
+}
+
+std::string Output::Status(const playerhost::Status& s) const {
+    switch (kind) {
+    case Kind::Json: return StatusJson(s);
+    case Kind::Template: return tmpl.Render(s);
+    default: return StatusLine(s);
+    }
+}
+
+std::string Output::Listing(const playerhost::Status& s) const {
+    switch (kind) {
+    case Kind::Json: return ListJson(s);
+    case Kind::Template: return tmpl.Render(s);
+    default: return ListLine(s);
+    }
+}
+
+}  // namespace playerhost
