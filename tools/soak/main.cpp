@@ -59,6 +59,7 @@ struct Figures {
     std::atomic<long long> contexts{0};
     std::atomic<int> kills{0}, closes{0}, hostCloses{0};
     std::atomic<int> violations{0};
+    std::atomic<long long> upMs{0};  // time with the player's window up
 };
 Figures g_figures;
 std::mutex g_printLock;
@@ -170,7 +171,7 @@ class Soak {
             int calls = 100 + static_cast<int>(rng.Below(400));
             for (int i = 0; i < calls && !stop_; ++i) {
                 // ClosePlayer ends the player of two drivers: rare, or the player would hardly run.
-                int which = rng.OneIn(3000) ? hostile::kClosePlayer
+                int which = rng.OneIn(20000) ? hostile::kClosePlayer
                                             : hostile::kCallable[1 + rng.Below(std::size(hostile::kCallable) - 1)];
                 PlayerContext* c = rng.OneIn(20) ? nullptr : ctx;
                 std::string v = Watched(which, [&] { return hostile::Call(api_, profile_, c, which, rng, area); });
@@ -217,6 +218,7 @@ class Soak {
             DWORD pid = 0;
             GetWindowThreadProcessId(Window(), &pid);
             process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+            g_player = process;
         } else {
             std::string command = "\"" + simPath_ + "\" " + options;
             STARTUPINFOA si{};
@@ -226,8 +228,10 @@ class Soak {
                 return nullptr;
             CloseHandle(pi.hThread);
             process = pi.hProcess;
+            g_player = process;
             if (!WaitFor([&] { return Window() != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 20000)) {
                 TerminateProcess(process, 1);
+                g_player = nullptr;
                 CloseHandle(process);
                 return nullptr;
             }
@@ -245,7 +249,7 @@ class Soak {
                 if (HWND w = Window()) PostMessageA(w, WM_CLOSE, 0, 0);
                 continue;
             }
-            g_player = process;
+            ULONGLONG up = GetTickCount64();
             if (WaitForSingleObject(process, rng.Below(1000)) == WAIT_OBJECT_0) {
                 ++g_figures.hostCloses;  // a host thread's ClosePlayer, or a start that failed
             } else if (rng.OneIn(2)) {
@@ -270,6 +274,7 @@ class Soak {
                 TerminateProcess(process, 1);
                 WaitForSingleObject(process, 5000);
             }
+            g_figures.upMs += GetTickCount64() - up;
             g_player = nullptr;
             CloseHandle(process);
             // Its windows go with the process; a moment without the player before the next start.
@@ -362,9 +367,10 @@ int main(int argc, char** argv) {
 
     int violations = g_figures.violations.load();
     printf("%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
-           "closed by hosts %d, memory growth %+lld KiB (committed %llu KiB), violations %d\n",
+           "closed by hosts %d, player up %lld%%, memory growth %+lld KiB (committed %llu KiB), violations %d\n",
            g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(), s.threads,
-           s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(), growthKiB,
+           s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
+           g_figures.upMs.load() / (10LL * s.seconds), growthKiB,
            after / 1024, violations);
     fflush(stdout);
     FreeLibrary(module);
