@@ -51,12 +51,6 @@ LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-uint64_t NameHash(const char* s) {
-    uint64_t h = 1469598103934665603ull;
-    for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
-    return h;
-}
-
 HWND RandomHandle(Rng& rng) {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(rng.Next()));
 }
@@ -112,7 +106,7 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
     // random world, one call of the export, the checks. Returns what went wrong, or "".
     std::string Round(int which, uint64_t seed, long round) {
         g_current = {GetParam().name, which, seed, round};
-        Rng rng(hostile::MixSeed(hostile::MixSeed(seed, NameHash(GetParam().name)), which * 1000003ull + round));
+        Rng rng(hostile::MixSeed(hostile::MixSeed(seed, hostile::NameHash(GetParam().name)), which * 1000003ull + round));
         World& w = rec.world;
         Driver& d = rec.driver();
         w = World{};

@@ -172,6 +172,12 @@ uint64_t MixSeed(uint64_t a, uint64_t b) {
     return Rng(a ^ (b * 0xD6E8FEB86659FD93ull)).Next();
 }
 
+uint64_t NameHash(const char* name) {
+    uint64_t h = 1469598103934665603ull;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 1099511628211ull;
+    return h;
+}
+
 GuardedArea::GuardedArea() {
     auto* pages = static_cast<char*>(VirtualAlloc(nullptr, kAreaPages * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!pages) return;

@@ -53,6 +53,8 @@ class Rng {
 
 // Mixes values into one seed, so that (seed, driver, export, round) picks one exact replay.
 uint64_t MixSeed(uint64_t a, uint64_t b);
+// A seed from a name (FNV-1a).
+uint64_t NameHash(const char* name);
 
 // Room for one buffer of up to kMaxBuffer bytes, ending against a no-access page.
 class GuardedArea {

@@ -6,12 +6,15 @@
 // (TerminateProcess) or closes it cleanly, over and over. A watchdog fails the run when a call takes
 // longer than the stuck bound; a crash anywhere is reported with the export and the address.
 //
-// Committed memory (the private committed pages of the process) is measured twice at rest, with
-// every host thread joined and the player ended: after a warm-up phase, and at the end of the run.
-// The warm-up lets the heaps and Wine's own caches reach their working size; after it, the process
-// may not grow by more than the tolerance, whatever the number of calls and contexts.
+// Memory is measured twice at rest, with every host thread joined and the player ended: after a
+// warm-up phase (a fifth of the run, at least a second) and at the end. The warm-up lets the heaps
+// and Wine's own caches reach their working size. After it, the private committed pages of the
+// process may not grow by more than --tolerance-kib (a leak per call), and the bytes in use on the
+// process heap, where the contexts live, by more than --heap-tolerance (a leak per context: a few
+// hundred contexts of 8 bytes exceed it; Wine's own jitter there is a few hundred bytes at most).
 //
 //   soak --driver NAME [--seconds N] [--threads N] [--seed N] [--stuck-ms MS] [--tolerance-kib N]
+//        [--heap-tolerance BYTES]
 //
 // Prints the violations found (the first few in full) and one summary line; exit code 0 when clean,
 // 1 on a violation, 2 on a usage error, 3 on a crash or a stuck call.
@@ -38,6 +41,7 @@ struct Settings {
     uint64_t seed = 1;
     int stuckMs = 10000;
     int toleranceKiB = 1024;
+    int heapToleranceBytes = 1024;
 };
 
 // A call in progress, as the watchdog and the crash report see it.
@@ -134,6 +138,18 @@ unsigned long long CommittedPrivate() {
         if (next <= p) break;
         p = next;
     }
+    return total;
+}
+
+// Bytes in the busy blocks of the process heap, where the drivers' contexts live.
+unsigned long long HeapInUse() {
+    HANDLE heap = GetProcessHeap();
+    unsigned long long total = 0;
+    if (!HeapLock(heap)) return 0;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heap);
     return total;
 }
 
@@ -310,6 +326,7 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         {"driver", required_argument, nullptr, 'd'},  {"seconds", required_argument, nullptr, 's'},
         {"threads", required_argument, nullptr, 't'}, {"seed", required_argument, nullptr, 'r'},
         {"stuck-ms", required_argument, nullptr, 'k'}, {"tolerance-kib", required_argument, nullptr, 'm'},
+        {"heap-tolerance", required_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
@@ -320,11 +337,12 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         case 'r': s.seed = strtoull(optarg, nullptr, 0); break;
         case 'k': s.stuckMs = atoi(optarg); break;
         case 'm': s.toleranceKiB = atoi(optarg); break;
+        case 'h': s.heapToleranceBytes = atoi(optarg); break;
         default: return false;
         }
     }
     return optind == argc && !s.driver.empty() && s.seconds >= 2 && s.threads >= 1 && s.threads <= kMaxThreads &&
-           s.stuckMs > 0 && s.toleranceKiB >= 0;
+           s.stuckMs > 0 && s.toleranceKiB >= 0 && s.heapToleranceBytes >= 0;
 }
 
 }  // namespace
@@ -333,7 +351,7 @@ int main(int argc, char** argv) {
     Settings s;
     if (!ParseArgs(argc, argv, s)) {
         fprintf(stderr, "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
-                        "[--tolerance-kib N]\n", kMaxThreads);
+                        "[--tolerance-kib N] [--heap-tolerance BYTES]\n", kMaxThreads);
         return 2;
     }
     const hostile::Profile* profile = hostile::FindProfile(s.driver.c_str());
@@ -357,21 +375,27 @@ int main(int argc, char** argv) {
 
     Soak soak(s, *profile, api);
     int warmup = s.seconds / 5 > 1 ? s.seconds / 5 : 1;
-    soak.Run(warmup, hostile::MixSeed(s.seed, 1));
+    uint64_t seed = hostile::MixSeed(s.seed, hostile::NameHash(g_driver));
+    soak.Run(warmup, hostile::MixSeed(seed, 1));
     unsigned long long before = CommittedPrivate();
-    soak.Run(s.seconds - warmup, hostile::MixSeed(s.seed, 2));
+    unsigned long long heapBefore = HeapInUse();
+    soak.Run(s.seconds - warmup, hostile::MixSeed(seed, 2));
     unsigned long long after = CommittedPrivate();
+    unsigned long long heapAfter = HeapInUse();
     long long growthKiB = (static_cast<long long>(after) - static_cast<long long>(before)) / 1024;
+    long long heapGrowth = static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore);
     if (growthKiB > s.toleranceKiB)
         Report("committed memory grew by " + std::to_string(growthKiB) + " KiB after the warm-up");
+    if (heapGrowth > s.heapToleranceBytes)
+        Report("the process heap holds " + std::to_string(heapGrowth) + " bytes more than after the warm-up");
 
     int violations = g_figures.violations.load();
     printf("%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
-           "closed by hosts %d, player up %lld%%, memory growth %+lld KiB (committed %llu KiB), violations %d\n",
+           "closed by hosts %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
            g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(), s.threads,
            s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
            g_figures.upMs.load() / (10LL * s.seconds), growthKiB,
-           after / 1024, violations);
+           after / 1024, heapGrowth, violations);
     fflush(stdout);
     FreeLibrary(module);
     return violations ? 1 : 0;
