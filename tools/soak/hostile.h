@@ -96,11 +96,11 @@ constexpr int kCallable[] = {
     kGetTrackLen, kGetVolume, kNextTrack, kPlayPause, kPrevTrack, kSetPlayerOptions, kSetVolume,
     kStartPlayer, kStop, kisPaused, kisPlayerOpened,
 };
+static_assert(kCallable[0] == kClosePlayer, "ClosePlayer first, so that a caller can draw it apart");
 
-// StartPlayer is given null or a path that names nothing, so that no call of it launches a program;
-// the caller launches the real player itself.
 // Calls export `which` (one of kCallable) with hostile arguments and checks the answer. Returns an
-// empty string, or what went wrong with the arguments that showed it.
+// empty string, or what went wrong with the arguments that showed it. StartPlayer is given null or
+// a path that names nothing, so that no call launches a program: the caller launches the player.
 std::string Call(const player_host::Api& api, const Profile& profile, PlayerContext* ctx, int which, Rng& rng,
                  GuardedArea& area);
 
