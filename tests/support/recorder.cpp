@@ -11,7 +11,19 @@ namespace {
 World* g_world = nullptr;
 
 void Log(Call call) {
-    if (g_world) g_world->log.push_back(std::move(call));
+    if (!g_world) return;
+    if (g_world->beforeCall) g_world->beforeCall();
+    g_world->log.push_back(std::move(call));
+}
+
+// Records the answer of the call logged last, and returns it.
+LRESULT Answered(LRESULT result) {
+    if (g_world && !g_world->log.empty()) g_world->log.back().result = static_cast<UINT_PTR>(result);
+    return result;
+}
+HWND Answered(HWND result) {
+    Answered(reinterpret_cast<LRESULT>(result));
+    return result;
 }
 
 bool Alive(HWND hwnd) {
@@ -30,7 +42,7 @@ HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
         // The window closes right after this lookup has returned its handle.
         w.present = false;
     }
-    return kPlayerWnd;
+    return Answered(kPlayerWnd);
 }
 
 LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -42,10 +54,10 @@ LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (n > wp - 1) n = wp - 1;
         memcpy(reinterpret_cast<char*>(lp), g_world->titleText.data(), n);
         reinterpret_cast<char*>(lp)[n] = 0;
-        return static_cast<LRESULT>(n);
+        return Answered(static_cast<LRESULT>(n));
     }
     if (!Alive(hwnd)) return 0;
-    return g_world->reply(msg, wp, lp);
+    return Answered(g_world->reply(msg, wp, lp));
 }
 
 BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -72,7 +84,7 @@ int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
 
 HWND WINAPI FakeGetForegroundWindow() {
     Log(Call{"GetForegroundWindow"});
-    return g_world->foreground;
+    return Answered(g_world->foreground);
 }
 
 DWORD WINAPI FakeGetCurrentThreadId() {

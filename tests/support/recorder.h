@@ -28,6 +28,7 @@ struct Call {
     LPARAM lp = 0;
     std::string text;   // class name, path or text argument
     UINT_PTR arg[6] = {};  // the raw arguments, in order
+    UINT_PTR result = 0;   // what the stand-in answered (lookups, sends and the foreground query)
 };
 
 struct World {
@@ -46,6 +47,9 @@ struct World {
     std::deque<LONGLONG> readings;
     LONGLONG now = 1700000000;
     bool heapFails = false;
+    // Called as each platform call begins, before it is logged and answered: a world that changes
+    // between any two calls of the driver.
+    std::function<void()> beforeCall;
     std::vector<Call> log;
 
     // Sets an answer for one message (any wParam/lParam), keeping the others.

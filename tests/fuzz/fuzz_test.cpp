@@ -1,0 +1,219 @@
+// Every export of every driver against a seeded random world: answers from the whole 32-bit range
+// and the special values, a window that appears and vanishes between any two platform calls,
+// captions and titles of random bytes and lengths, random handles, a random clock and failing heap,
+// with the hostile host's arguments (tools/soak/hostile.h: guarded buffers, any option id, any
+// capacity). Checked in every round: no crash, no write outside a buffer, the answers the interface
+// promises, messages only to a handle that a lookup returned or the player answered (the null
+// handle only for the drivers that send without testing their lookup), the clock read only in
+// StartPlayer, the heap used only in InitPlayer and DestroyPlayer.
+//
+// Each round draws from its own seed (seed, driver, export, round), so a failure names the round
+// and replays alone: FUZZ_SEED=<seed> FUZZ_ROUND=<round> fuzz_test.exe --gtest_filter=*<driver>*.
+// FUZZ_ROUNDS sets the rounds per export (default 10000).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "drivers.h"
+#include "hostile.h"
+#include "recorder.h"
+
+namespace {
+
+using hostile::Rng;
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+    const char* v = getenv(name);
+    return v && *v ? strtoull(v, nullptr, 0) : fallback;
+}
+
+// The round in progress, for the crash report.
+struct Current {
+    const char* driver = "";
+    int which = -1;
+    uint64_t seed = 0;
+    long round = -1;
+};
+Current g_current;
+
+LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
+    fprintf(stderr, "CRASH in %s, export %s: exception %08lx at %p; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
+            g_current.driver, g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
+            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress,
+            static_cast<unsigned long long>(g_current.seed), g_current.round);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+HWND RandomHandle(Rng& rng) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(rng.Next()));
+}
+
+// Any answer a player might give: the state codes and edges, the handles the world knows, noise.
+LRESULT Answer(Rng& rng) {
+    static constexpr int kStates[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    switch (rng.Below(8)) {
+    case 0: return kStates[rng.Below(std::size(kStates))];
+    case 1: return rng.AnyInt();
+    case 2: return reinterpret_cast<LRESULT>(kTitleWnd);
+    case 3: return reinterpret_cast<LRESULT>(kPlayerWnd);
+    case 4: return reinterpret_cast<LRESULT>(RandomHandle(rng));
+    case 5: return static_cast<LRESULT>(rng.Next());  // every bit of the result, on x64 all 64
+    default: return static_cast<int>(static_cast<uint32_t>(rng.Next()));
+    }
+}
+
+// Random bytes (zero bytes included) or printable text, 0 to a few thousand long, with and without
+// Winamp's marker in any case, sometimes several times.
+std::string RandomText(Rng& rng) {
+    static constexpr uint32_t kLengths[] = {0, 1, 8, 64, 600, 3000};
+    uint32_t length = rng.Below(kLengths[rng.Below(std::size(kLengths))] + 1);
+    bool printable = rng.OneIn(2);
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(printable ? ' ' + rng.Below(95) : rng.Below(256));
+    for (int markers = static_cast<int>(rng.Below(4)); markers > 0; --markers) {
+        std::string marker = "- Winamp";
+        for (char& c : marker)
+            if (rng.OneIn(3)) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (rng.OneIn(2)) marker = " " + marker;
+        if (rng.OneIn(3)) marker += " [Paused]";
+        text.insert(rng.Below(static_cast<uint32_t>(text.size()) + 1), marker);
+    }
+    return text;
+}
+
+LONGLONG ClockReading(Rng& rng) {
+    static constexpr LONGLONG kReadings[] = {0, 1, -1, 1700000000, INT_MAX, 2147483648LL, 4102444800LL};
+    return rng.OneIn(3) ? static_cast<LONGLONG>(rng.Next()) : kReadings[rng.Below(std::size(kReadings))];
+}
+
+class Fuzz : public ::testing::TestWithParam<DriverInfo> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(rec.driver().ok()) << "cannot load " << GetParam().name;
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(area.ok());
+        SetUnhandledExceptionFilter(CrashReport);
+    }
+
+    // One round: a fresh context (with an earlier launch behind it, for some StartPlayer rounds), a
+    // random world, one call of the export, the checks. Returns what went wrong, or "".
+    std::string Round(int which, uint64_t seed, long round) {
+        g_current = {GetParam().name, which, seed, round};
+        Rng rng(hostile::MixSeed(hostile::MixSeed(seed, hostile::NameHash(GetParam().name)), which * 1000003ull + round));
+        World& w = rec.world;
+        Driver& d = rec.driver();
+        w = World{};
+        w.windowClass = GetParam().windowClass;
+        PlayerContext* ctx = d.InitPlayer();
+        if (!ctx) return "InitPlayer failed with a working heap";
+        if (which == hostile::kStartPlayer && rng.OneIn(2)) {
+            w.present = false;
+            w.now = ClockReading(rng);
+            d.StartPlayer(ctx, "C:\\player.exe");
+        }
+
+        w.present = rng.OneIn(2);
+        uint32_t flipOneIn = std::array<uint32_t, 3>{0, 8, 2}[rng.Below(3)];
+        w.beforeCall = [&w, &rng, flipOneIn] {
+            if (flipOneIn && rng.OneIn(flipOneIn)) w.present = !w.present;
+        };
+        w.reply = [&rng](UINT, WPARAM, LPARAM) { return Answer(rng); };
+        if (which == hostile::kGetSongTitle) {
+            w.caption = RandomText(rng);
+            w.titleText = RandomText(rng);
+        }
+        w.titleWindowAlive = !rng.OneIn(4);
+        HWND foregrounds[] = {nullptr, kPlayerWnd, kForegroundWnd, RandomHandle(rng)};
+        w.foreground = foregrounds[rng.Below(4)];
+        DWORD threads[] = {0, kSelfThread, kForegroundThread, static_cast<DWORD>(rng.Next())};
+        w.foregroundThread = threads[rng.Below(4)];
+        w.now = ClockReading(rng);
+        for (int n = static_cast<int>(rng.Below(3)); n > 0; --n) w.readings.push_back(ClockReading(rng));
+        w.log.clear();
+
+        std::string failure;
+        if (which == hostile::kInitPlayer) {
+            w.heapFails = rng.OneIn(3);
+            PlayerContext* extra = d.InitPlayer();
+            if ((extra == nullptr) != w.heapFails) failure = "InitPlayer's result does not follow the heap";
+            failure = failure.empty() ? LogRule(which) : failure;
+            w.heapFails = false;
+            d.DestroyPlayer(extra);
+        } else if (which == hostile::kDestroyPlayer) {
+            d.DestroyPlayer(rng.OneIn(4) ? nullptr : ctx);
+            failure = LogRule(which);
+        } else {
+            failure = hostile::Call(d, *profile, rng.OneIn(10) ? nullptr : ctx, which, rng, area);
+            if (failure.empty()) failure = LogRule(which);
+        }
+        w.beforeCall = nullptr;
+        w.reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+        if (which != hostile::kDestroyPlayer) d.DestroyPlayer(ctx);
+        return failure;
+    }
+
+    // The rules over the platform calls of one export call.
+    std::string LogRule(int which) const {
+        std::set<HWND> handed;       // returned by a lookup, or answered by the player
+        std::set<HWND> foregrounds;  // returned by the foreground query
+        for (const Call& c : rec.world.log) {
+            if (c.fn == "GetSystemTimeAsFileTime" && which != hostile::kStartPlayer) return "read the clock";
+            if ((c.fn == "HeapAlloc" || c.fn == "HeapFree") && which != hostile::kInitPlayer &&
+                which != hostile::kDestroyPlayer)
+                return "used the heap: " + c.fn;
+            if (c.fn == "SendMessageA" || c.fn == "PostMessageA" || c.fn == "GetWindowTextA" ||
+                c.fn == "SetForegroundWindow") {
+                bool allowed = c.hwnd ? handed.count(c.hwnd) > 0 : profile->sendsWithoutLookup;
+                if (!allowed) {
+                    char line[120];
+                    snprintf(line, sizeof line, "%s to %p (msg %u), a handle nobody handed out", c.fn.c_str(),
+                             static_cast<void*>(c.hwnd), c.msg);
+                    return line;
+                }
+            }
+            if (c.fn == "GetWindowThreadProcessId" && !foregrounds.count(c.hwnd))
+                return "asked for the thread of a window that is not the foreground window";
+            if ((c.fn == "FindWindowA" || c.fn == "SendMessageA") && c.result)
+                handed.insert(reinterpret_cast<HWND>(c.result));
+            if (c.fn == "GetForegroundWindow") foregrounds.insert(reinterpret_cast<HWND>(c.result));
+        }
+        return "";
+    }
+
+    Recorder rec{GetParam().name};
+    const hostile::Profile* profile = hostile::FindProfile(GetParam().name);
+    hostile::GuardedArea area;
+};
+
+TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
+    const uint64_t seed = EnvNumber("FUZZ_SEED", 1);
+    const long rounds = static_cast<long>(EnvNumber("FUZZ_ROUNDS", 10000));
+    const long only = getenv("FUZZ_ROUND") ? static_cast<long>(EnvNumber("FUZZ_ROUND", 0)) : -1;
+    long total = 0;
+    for (int which = 0; which < player_host::kExportCount; ++which) {
+        for (long round = only >= 0 ? only : 0; round < (only >= 0 ? only + 1 : rounds); ++round) {
+            std::string failure = Round(which, seed, round);
+            ++total;
+            if (failure.empty()) continue;
+            ADD_FAILURE() << GetParam().name << " " << hostile::ExportName(which) << ": " << failure
+                          << "\n  replay: FUZZ_SEED=" << seed << " FUZZ_ROUND=" << round
+                          << " fuzz_test.exe --gtest_filter=*" << GetParam().name << "*";
+            break;  // one report per export; the next export goes on
+        }
+    }
+    RecordProperty("rounds", static_cast<int>(total));
+    printf("%s: %ld rounds (%ld per export), seed %llu\n", GetParam().name, total, total / player_host::kExportCount,
+           static_cast<unsigned long long>(seed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(kDrivers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

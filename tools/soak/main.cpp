@@ -1,0 +1,402 @@
+// soak: one driver used hard while its player starts, crashes and closes.
+//
+// Host threads (each with its own context, made anew every few hundred calls) call the exports in
+// random order with hostile arguments (tools/soak/hostile.h checks every answer), while a controller
+// starts the simulated player, lets it run for a random fraction of a second and then kills it
+// (TerminateProcess) or closes it cleanly, over and over. A watchdog fails the run when a call takes
+// longer than the stuck bound; a crash anywhere is reported with the export and the address.
+//
+// Memory is measured twice at rest, with every host thread joined and the player ended: after a
+// warm-up phase (a fifth of the run, at least a second) and at the end. The warm-up lets the heaps
+// and Wine's own caches reach their working size. After it, the private committed pages of the
+// process may not grow by more than --tolerance-kib (a leak per call), and the bytes in use on the
+// process heap, where the contexts live, by more than --heap-tolerance (a leak per context: a few
+// hundred contexts of 8 bytes exceed it; Wine's own jitter there is a few hundred bytes at most).
+//
+//   soak --driver NAME [--seconds N] [--threads N] [--seed N] [--stuck-ms MS] [--tolerance-kib N]
+//        [--heap-tolerance BYTES]
+//
+// Prints the violations found (the first few in full) and one summary line; exit code 0 when clean,
+// 1 on a violation, 2 on a usage error, 3 on a crash or a stuck call.
+#include <windows.h>
+
+#include <getopt.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile.h"
+
+namespace {
+
+struct Settings {
+    std::string driver;
+    int seconds = 5;
+    int threads = 8;
+    uint64_t seed = 1;
+    int stuckMs = 10000;
+    int toleranceKiB = 1024;
+    int heapToleranceBytes = 1024;
+};
+
+// A call in progress, as the watchdog and the crash report see it.
+struct Slot {
+    std::atomic<ULONGLONG> since{0};  // tick count at the call's start, 0 when idle
+    std::atomic<int> which{-1};
+};
+
+constexpr int kMaxThreads = 64;
+constexpr int kControllerSlot = kMaxThreads;
+Slot g_slots[kMaxThreads + 1];
+thread_local int t_slot = -1;
+
+const char* g_driver = "";
+std::atomic<HANDLE> g_player{nullptr};  // the running player, ended on a fatal exit
+
+struct Figures {
+    std::atomic<long long> calls{0};
+    std::atomic<long long> contexts{0};
+    std::atomic<int> kills{0}, closes{0}, hostCloses{0};
+    std::atomic<int> violations{0};
+    std::atomic<long long> upMs{0};  // time with the player's window up
+};
+Figures g_figures;
+std::mutex g_printLock;
+constexpr int kViolationsShown = 20;
+
+void Report(const std::string& what) {
+    int n = ++g_figures.violations;
+    if (n > kViolationsShown) return;
+    std::lock_guard<std::mutex> lock(g_printLock);
+    printf("VIOLATION %s: %s\n", g_driver, what.c_str());
+    fflush(stdout);
+}
+
+// Ends the run at once: the player first, so that it does not outlive us, then this process,
+// without waiting for threads that may be stuck.
+[[noreturn]] void Abort(int code) {
+    fflush(stdout);
+    if (HANDLE p = g_player.load()) TerminateProcess(p, 1);
+    TerminateProcess(GetCurrentProcess(), code);
+    for (;;) Sleep(INFINITE);
+}
+
+const char* SlotExport(int slot) {
+    int which = slot >= 0 ? g_slots[slot].which.load() : -1;
+    return which >= 0 ? hostile::ExportName(which) : "(between calls)";
+}
+
+LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
+    void* address = info->ExceptionRecord->ExceptionAddress;
+    char module[MAX_PATH] = "?";
+    HMODULE owner = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &owner))
+        GetModuleFileNameA(owner, module, sizeof module);
+    printf("CRASH %s: export %s, exception %08lx at %p (%s+0x%llx)", g_driver, SlotExport(t_slot),
+           info->ExceptionRecord->ExceptionCode, address, module,
+           static_cast<unsigned long long>(static_cast<char*>(address) - reinterpret_cast<char*>(owner)));
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && info->ExceptionRecord->NumberParameters >= 2)
+        printf(", %s %p", info->ExceptionRecord->ExceptionInformation[0] ? "writing" : "reading",
+               reinterpret_cast<void*>(info->ExceptionRecord->ExceptionInformation[1]));
+    printf("\n");
+    Abort(3);
+}
+
+// One export call under the watchdog's eye.
+template <typename F>
+auto Watched(int which, F&& f) {
+    Slot& s = g_slots[t_slot];
+    s.which = which;
+    s.since = GetTickCount64();
+    auto result = f();
+    s.since = 0;
+    s.which = -1;
+    return result;
+}
+
+std::string WinPath(const std::string& unixPath) {
+    // Wine maps the Unix root to drive Z:.
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// Private committed bytes: what a leak of the process's own allocations grows.
+unsigned long long CommittedPrivate() {
+    unsigned long long total = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    for (char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;) {
+        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
+        char* next = static_cast<char*>(mbi.BaseAddress) + mbi.RegionSize;
+        if (next <= p) break;
+        p = next;
+    }
+    return total;
+}
+
+// Bytes in the busy blocks of the process heap, where the drivers' contexts live.
+unsigned long long HeapInUse() {
+    HANDLE heap = GetProcessHeap();
+    unsigned long long total = 0;
+    if (!HeapLock(heap)) return 0;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heap);
+    return total;
+}
+
+class Soak {
+  public:
+    Soak(const Settings& s, const hostile::Profile& profile, const player_host::Api& api)
+        : s_(s), profile_(profile), api_(api), simPath_(WinPath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
+
+    // One phase: the host threads, the controller and the watchdog for this long.
+    void Run(int seconds, uint64_t phaseSeed) {
+        stop_ = false;
+        std::vector<std::thread> hosts;
+        for (int i = 0; i < s_.threads; ++i) hosts.emplace_back([=, this] { Host(i, hostile::MixSeed(phaseSeed, i)); });
+        std::thread controller([=, this] { Controller(hostile::MixSeed(phaseSeed, kControllerSlot)); });
+        std::thread watchdog([this] { Watchdog(); });
+        Sleep(static_cast<DWORD>(seconds) * 1000);
+        stop_ = true;
+        for (auto& t : hosts) t.join();
+        controller.join();
+        watchdogStop_ = true;
+        watchdog.join();
+        watchdogStop_ = false;
+    }
+
+  private:
+    void Host(int slot, uint64_t seed) {
+        t_slot = slot;
+        hostile::Rng rng(seed);
+        hostile::GuardedArea area;
+        if (!area.ok()) return Report("no guarded area");
+        while (!stop_) {
+            PlayerContext* ctx = Watched(hostile::kInitPlayer, [&] { return api_.InitPlayer(); });
+            ++g_figures.contexts;
+            if (!ctx) Report("InitPlayer answered null");
+            int calls = 100 + static_cast<int>(rng.Below(400));
+            for (int i = 0; i < calls && !stop_; ++i) {
+                // ClosePlayer ends the player of two drivers: rare, or the player would hardly run.
+                int which = rng.OneIn(20000) ? hostile::kClosePlayer
+                                            : hostile::kCallable[1 + rng.Below(std::size(hostile::kCallable) - 1)];
+                PlayerContext* c = rng.OneIn(20) ? nullptr : ctx;
+                std::string v = Watched(which, [&] { return hostile::Call(api_, profile_, c, which, rng, area); });
+                ++g_figures.calls;
+                if (!v.empty()) Report(v);
+            }
+            Watched(hostile::kDestroyPlayer, [&] { return api_.DestroyPlayer(ctx); });
+            g_figures.calls += 2;
+        }
+    }
+
+    HWND Window() const { return FindWindowA(profile_.info.windowClass, nullptr); }
+
+    bool WaitFor(const auto& done, DWORD ms) {
+        ULONGLONG end = GetTickCount64() + ms;
+        while (!done()) {
+            if (GetTickCount64() >= end) return false;
+            Sleep(5);
+        }
+        return true;
+    }
+
+    std::string PlayerOptions(hostile::Rng& rng) {
+        static const char* const kStates[] = {"playing", "paused", "stopped"};
+        char options[160];
+        // The lifetime only ends a player that this run fails to end itself.
+        snprintf(options, sizeof options, "--lifetime 60 --state %s --track %u --position %u --volume %u --repeat %u --shuffle %u",
+                 kStates[rng.Below(3)], 1 + rng.Below(4), rng.Below(150), rng.Below(256), rng.Below(2), rng.Below(2));
+        return options;
+    }
+
+    // Starts the player, either as a host would (through the driver's StartPlayer, with the options
+    // in the environment the launched process inherits) or directly; its process handle, or null.
+    HANDLE Launch(hostile::Rng& rng) {
+        std::string options = PlayerOptions(rng);
+        HANDLE process = nullptr;
+        if (rng.OneIn(2)) {
+            SetEnvironmentVariableA("SIMPLAYER_OPTIONS", options.c_str());
+            PlayerContext* ctx = api_.InitPlayer();
+            Watched(hostile::kStartPlayer, [&] { return api_.StartPlayer(ctx, simPath_.c_str()); });
+            api_.DestroyPlayer(ctx);
+            SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+            if (!WaitFor([&] { return Window() != nullptr; }, 20000)) return nullptr;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(Window(), &pid);
+            process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+            g_player = process;
+        } else {
+            std::string command = "\"" + simPath_ + "\" " + options;
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            if (!CreateProcessA(simPath_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+                return nullptr;
+            CloseHandle(pi.hThread);
+            process = pi.hProcess;
+            g_player = process;
+            if (!WaitFor([&] { return Window() != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 20000)) {
+                TerminateProcess(process, 1);
+                g_player = nullptr;
+                CloseHandle(process);
+                return nullptr;
+            }
+        }
+        return process;
+    }
+
+    void Controller(uint64_t seed) {
+        t_slot = kControllerSlot;
+        hostile::Rng rng(seed);
+        while (!stop_) {
+            HANDLE process = Launch(rng);
+            if (!process) {
+                Report("the player did not start within 20 s");
+                if (HWND w = Window()) PostMessageA(w, WM_CLOSE, 0, 0);
+                continue;
+            }
+            ULONGLONG up = GetTickCount64();
+            if (WaitForSingleObject(process, rng.Below(1000)) == WAIT_OBJECT_0) {
+                ++g_figures.hostCloses;  // a host thread's ClosePlayer, or a start that failed
+            } else if (rng.OneIn(2)) {
+                // Killed while the host threads are in the middle of their calls.
+                TerminateProcess(process, 1);
+                ++g_figures.kills;
+            } else {
+                // Closed as the player's own close command does: the driver's ClosePlayer where it
+                // has one, else WM_CLOSE to the companion's window.
+                if (profile_.info.name == std::string("kestrel") || profile_.info.name == std::string("nerine")) {
+                    PlayerContext* ctx = api_.InitPlayer();
+                    Watched(hostile::kClosePlayer, [&] { return api_.ClosePlayer(ctx); });
+                    api_.DestroyPlayer(ctx);
+                } else if (HWND w = Window()) {
+                    DWORD_PTR ignored;
+                    SendMessageTimeoutA(w, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+                }
+                ++g_figures.closes;
+            }
+            if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) {
+                Report("the player did not end within 10 s of its close");
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, 5000);
+            }
+            g_figures.upMs += GetTickCount64() - up;
+            g_player = nullptr;
+            CloseHandle(process);
+            // Its windows go with the process; a moment without the player before the next start.
+            WaitFor([&] { return Window() == nullptr; }, 5000);
+            Sleep(rng.Below(200));
+        }
+    }
+
+    void Watchdog() {
+        while (!watchdogStop_) {
+            Sleep(100);
+            ULONGLONG now = GetTickCount64();
+            for (int i = 0; i <= kMaxThreads; ++i) {
+                ULONGLONG since = g_slots[i].since.load();
+                if (!since || now - since <= static_cast<ULONGLONG>(s_.stuckMs)) continue;
+                printf("STUCK %s: export %s has not returned after %llu ms (%s)\n", g_driver, SlotExport(i),
+                       now - since, i == kControllerSlot ? "controller" : "host thread");
+                Abort(3);
+            }
+        }
+    }
+
+    const Settings& s_;
+    const hostile::Profile& profile_;
+    const player_host::Api& api_;
+    std::string simPath_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> watchdogStop_{false};
+};
+
+bool ParseArgs(int argc, char** argv, Settings& s) {
+    static const option kOptions[] = {
+        {"driver", required_argument, nullptr, 'd'},  {"seconds", required_argument, nullptr, 's'},
+        {"threads", required_argument, nullptr, 't'}, {"seed", required_argument, nullptr, 'r'},
+        {"stuck-ms", required_argument, nullptr, 'k'}, {"tolerance-kib", required_argument, nullptr, 'm'},
+        {"heap-tolerance", required_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'd': s.driver = optarg; break;
+        case 's': s.seconds = atoi(optarg); break;
+        case 't': s.threads = atoi(optarg); break;
+        case 'r': s.seed = strtoull(optarg, nullptr, 0); break;
+        case 'k': s.stuckMs = atoi(optarg); break;
+        case 'm': s.toleranceKiB = atoi(optarg); break;
+        case 'h': s.heapToleranceBytes = atoi(optarg); break;
+        default: return false;
+        }
+    }
+    return optind == argc && !s.driver.empty() && s.seconds >= 2 && s.threads >= 1 && s.threads <= kMaxThreads &&
+           s.stuckMs > 0 && s.toleranceKiB >= 0 && s.heapToleranceBytes >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    if (!ParseArgs(argc, argv, s)) {
+        fprintf(stderr, "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
+                        "[--tolerance-kib N] [--heap-tolerance BYTES]\n", kMaxThreads);
+        return 2;
+    }
+    const hostile::Profile* profile = hostile::FindProfile(s.driver.c_str());
+    if (!profile) {
+        fprintf(stderr, "soak: %s is not a driver\n", s.driver.c_str());
+        return 2;
+    }
+    g_driver = profile->info.name;
+    SetUnhandledExceptionFilter(CrashReport);
+    std::string dll = WinPath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll");
+    HMODULE module = LoadLibraryA(dll.c_str());
+    player_host::Api api{};
+    if (!module || player_host::BindByName(module, api) != 0) {
+        fprintf(stderr, "soak: cannot load and bind %s\n", dll.c_str());
+        return 2;
+    }
+    if (FindWindowA(profile->info.windowClass, nullptr)) {
+        fprintf(stderr, "soak: a window of class %s exists already\n", profile->info.windowClass);
+        return 2;
+    }
+
+    Soak soak(s, *profile, api);
+    int warmup = s.seconds / 5 > 1 ? s.seconds / 5 : 1;
+    uint64_t seed = hostile::MixSeed(s.seed, hostile::NameHash(g_driver));
+    soak.Run(warmup, hostile::MixSeed(seed, 1));
+    unsigned long long before = CommittedPrivate();
+    unsigned long long heapBefore = HeapInUse();
+    soak.Run(s.seconds - warmup, hostile::MixSeed(seed, 2));
+    unsigned long long after = CommittedPrivate();
+    unsigned long long heapAfter = HeapInUse();
+    long long growthKiB = (static_cast<long long>(after) - static_cast<long long>(before)) / 1024;
+    long long heapGrowth = static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore);
+    if (growthKiB > s.toleranceKiB)
+        Report("committed memory grew by " + std::to_string(growthKiB) + " KiB after the warm-up");
+    if (heapGrowth > s.heapToleranceBytes)
+        Report("the process heap holds " + std::to_string(heapGrowth) + " bytes more than after the warm-up");
+
+    int violations = g_figures.violations.load();
+    printf("%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
+           "closed by hosts %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
+           g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(), s.threads,
+           s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
+           g_figures.upMs.load() / (10LL * s.seconds), growthKiB,
+           after / 1024, heapGrowth, violations);
+    fflush(stdout);
+    FreeLibrary(module);
+    return violations ? 1 : 0;
+}
