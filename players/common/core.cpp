@@ -1,8 +1,9 @@
 // Mechanics shared by every driver: the module entry, the context record, window lookup, foreground
 // activation, the clock and the launch guard.
-#include "player.h"
-
+#include <windows.h>
 #include <shellapi.h>
+
+#include "player.h"
 
 // No runtime: this is the PE entry point itself. Nothing to set up or tear down for any reason code.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "drivers.h"
@@ -208,7 +209,9 @@ std::vector<std::string> ActivationBlock(const World& w, size_t* at) {
     for (size_t i = 0; i < calls.size(); ++i) {
         if (calls[i] == "GetForegroundWindow") {
             *at = i;
-            return std::vector<std::string>(calls.begin() + i - 1, calls.begin() + std::min(calls.size(), i + 6));
+            auto first = calls.begin() + static_cast<std::ptrdiff_t>(i) - 1;
+            auto last = calls.begin() + static_cast<std::ptrdiff_t>(std::min(calls.size(), i + 6));
+            return std::vector<std::string>(first, last);
         }
     }
     return {};

@@ -81,7 +81,7 @@ TEST_F(Gxp, CommandsReturnTheSendResult) {
         {"PrevTrack", [&] { return d().PrevTrack(ctx); }, To(rcm::PREV)},
         {"SetVolume", [&] { return d().SetVolume(ctx, 255); }, To(rcm::SETVOLUME, 100)},
     };
-    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(m + w); };
+    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<int>(m + w); };
     for (auto& row : rows) {
         EXPECT_EQ(row.call(), static_cast<int>(row.sent.msg + row.sent.wp)) << row.what;
         ExpectMessages(world(), {row.sent}, row.what);

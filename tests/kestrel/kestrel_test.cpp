@@ -63,7 +63,7 @@ TEST_F(Kestrel, CommandsReturnTheSendResult) {
         {"SetVolume 200", [&] { return d().SetVolume(ctx, 200); }, Query(122, 200)},
         {"SetVolume 300, unclamped", [&] { return d().SetVolume(ctx, 300); }, Query(122, 300)},
     };
-    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(m + w); };
+    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<int>(m + w); };
     for (auto& row : rows) {
         EXPECT_EQ(row.call(), static_cast<int>(row.sent.msg + row.sent.wp)) << row.what;
         ExpectMessages(world(), {row.sent}, row.what);

@@ -76,7 +76,7 @@ TEST_F(Nerine, CommandsReturnTheSendResult) {
         {"SetVolume", [&] { return d().SetVolume(ctx, 1); }, Cmd(kSetVolume, 257)},
         {"ClosePlayer", [&] { return d().ClosePlayer(ctx); }, {kPlayerWnd, WM_COMMAND, 40001, 0}},
     };
-    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(m + w); };
+    world().reply = [](UINT m, WPARAM w, LPARAM) -> LRESULT { return static_cast<int>(m + w); };
     for (auto& row : rows) {
         EXPECT_EQ(row.call(), static_cast<int>(row.sent.msg + row.sent.wp)) << row.what;
         ExpectMessages(world(), {row.sent}, row.what);

@@ -86,6 +86,8 @@ void Copy(char* buffer, int capacity, const std::string& s) {
 
 #define FAKE_API extern "C" int WINAPI
 
+// One line per export where the body allows, as the table of the interface reads.
+// clang-format off
 FAKE_API ClosePlayer(Context* c) { Log("ClosePlayer", c, true); S().running = 0; return 0; }
 FAKE_API DestroyPlayer(Context* c) {
     Log("DestroyPlayer", c, true);
@@ -138,3 +140,4 @@ FAKE_API StartPlayer(Context* c, const char* path) {
 FAKE_API Stop(Context* c) { Log("Stop", c, true); return 0; }
 FAKE_API isPaused(Context* c) { Log("isPaused", c, true); return S().paused; }
 FAKE_API isPlayerOpened(Context* c) { Log("isPlayerOpened", c, true); return S().running; }
+// clang-format on

@@ -92,7 +92,8 @@ DWORD WINAPI FakeGetCurrentThreadId() {
     return kSelfThread;
 }
 
-DWORD WINAPI FakeGetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
+DWORD WINAPI FakeGetWindowThreadProcessId(
+    HWND hwnd, LPDWORD pid) {  // NOLINT(readability-non-const-parameter): the import's own signature
     Call c{"GetWindowThreadProcessId", hwnd};
     c.arg[1] = reinterpret_cast<UINT_PTR>(pid);
     Log(c);
@@ -246,7 +247,7 @@ ImportPatch::~ImportPatch() {
     VirtualProtect(slot_, sizeof(void*), old, &old);
 }
 
-Recorder::Recorder(const char* name) : driver_(name) {
+Recorder::Recorder(const char* driver) : driver_(driver) {
     g_world = &world;
     if (!driver_.module()) return;
     for (const Stand& s : kStandIns) {
