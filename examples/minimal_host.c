@@ -22,7 +22,7 @@ int main(void) {
         print("out of memory\r\n");
         return 1;
     }
-    GetPlayerName(name, 0);  /* the longest name takes 21 bytes; the second argument is unused */
+    GetPlayerName(name, 0); /* the longest name takes 21 bytes; the second argument is unused */
     if (isPlayerOpened(ctx)) {
         GetSongTitle(ctx, title, sizeof title);
         wsprintfA(line, "%s is running: \"%s\" at %d s\r\n", name, title, GetPlaybackPos(ctx));

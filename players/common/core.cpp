@@ -16,7 +16,7 @@ namespace {
 
 // FILETIME counts 100 ns intervals since 1601-01-01; this many lie between then and 1970-01-01.
 constexpr ULONGLONG kUnixEpochInFileTime = 116444736000000000ULL;
-constexpr ULONGLONG kFileTimePerSecond = 10000000ULL;
+constexpr ULONGLONG kFileTimePerSecond   = 10000000ULL;
 
 // A launch is allowed only when more than this many seconds have passed since the last one.
 constexpr LONGLONG kLaunchGuardSeconds = 5;
@@ -33,8 +33,8 @@ void BringPlayerToFront(const char* windowClass) {
     // No result is examined: with no foreground window, or when this thread owns it, the attach
     // fails, and the switch and the detach are attempted all the same.
     HWND foreground = GetForegroundWindow();
-    DWORD self = GetCurrentThreadId();
-    DWORD other = GetWindowThreadProcessId(foreground, nullptr);
+    DWORD self      = GetCurrentThreadId();
+    DWORD other     = GetWindowThreadProcessId(foreground, nullptr);
     AttachThreadInput(self, other, TRUE);
     SetForegroundWindow(target);
     AttachThreadInput(self, other, FALSE);
@@ -58,7 +58,8 @@ void FreeContext(PlayerContext* ctx) {
 }
 
 int Launch(const char* windowClass, PlayerContext* ctx, const char* path) {
-    if (HWND running = FindPlayerWindow(windowClass)) return static_cast<int>(reinterpret_cast<INT_PTR>(running));
+    if (HWND running = FindPlayerWindow(windowClass))
+        return static_cast<int>(reinterpret_cast<INT_PTR>(running));
     if (!ctx || !path) return 0;
     LONGLONG now = ClockNow();
     // The guard counts from the moment the previous launch request returned. A clock set back makes

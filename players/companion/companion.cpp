@@ -9,7 +9,7 @@ int Send(const char* windowClass, UINT message, WPARAM wParam) {
 
 int SongTitle(const char* windowClass, char* buffer, int capacity) {
     if (!buffer || capacity < 1) return 0;
-    buffer[0] = 0;
+    buffer[0]   = 0;
     HWND window = player::FindPlayerWindow(windowClass);
     if (!window) return 0;
     player::Send(window, RCM_UPDATETITLE);
@@ -25,7 +25,7 @@ int Eject(const char* windowClass) {
 int PlayPause(const char* windowClass, PlayPauseRule rule) {
     HWND window = player::FindPlayerWindow(windowClass);
     if (!window) return 0;
-    int state = player::Send(window, RCM_GETSTATE);
+    int state    = player::Send(window, RCM_GETSTATE);
     UINT message = rule(state);
     return message ? player::Send(window, message) : state;
 }
@@ -47,7 +47,9 @@ int RepeatAsResult(const char* windowClass, int option) {
 }
 
 int ChangeOptionWithoutValue(const char* windowClass, int option) {
-    UINT message = option == PLAYER_OPTION_REPEAT ? UINT{RCM_SETREPEAT} : option == PLAYER_OPTION_SHUFFLE ? UINT{RCM_SHUFFLE} : 0u;
+    UINT message = option == PLAYER_OPTION_REPEAT    ? UINT{RCM_SETREPEAT}
+                   : option == PLAYER_OPTION_SHUFFLE ? UINT{RCM_SHUFFLE}
+                                                     : 0u;
     return message ? Send(windowClass, message) : 0;
 }
 

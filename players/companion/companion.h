@@ -8,23 +8,23 @@ namespace companion {
 
 // lParam is always 0. Only RCM_EJECT is posted; every other message is sent and awaited.
 enum : UINT {
-    RCM_PLAY = WM_USER + 1,
-    RCM_STOP = WM_USER + 2,
-    RCM_PAUSE = WM_USER + 3,
-    RCM_NEXT = WM_USER + 4,
-    RCM_PREV = WM_USER + 5,
-    RCM_EJECT = WM_USER + 6,
-    RCM_SETVOLUME = WM_USER + 7,
-    RCM_GETSTATE = WM_USER + 8,
-    RCM_GETLENGTH = WM_USER + 9,
+    RCM_PLAY        = WM_USER + 1,
+    RCM_STOP        = WM_USER + 2,
+    RCM_PAUSE       = WM_USER + 3,
+    RCM_NEXT        = WM_USER + 4,
+    RCM_PREV        = WM_USER + 5,
+    RCM_EJECT       = WM_USER + 6,
+    RCM_SETVOLUME   = WM_USER + 7,
+    RCM_GETSTATE    = WM_USER + 8,
+    RCM_GETLENGTH   = WM_USER + 9,
     RCM_GETPOSITION = WM_USER + 10,
-    RCM_GETVOLUME = WM_USER + 11,
+    RCM_GETVOLUME   = WM_USER + 11,
     // The option messages mean different things to different companions.
-    RCM_GETREPEAT = WM_USER + 12,
-    RCM_SETREPEAT = WM_USER + 13,
-    RCM_SHUFFLE = WM_USER + 14,
+    RCM_GETREPEAT   = WM_USER + 12,
+    RCM_SETREPEAT   = WM_USER + 13,
+    RCM_SHUFFLE     = WM_USER + 14,
     RCM_UPDATETITLE = WM_USER + 15,
-    RCM_SETSHUFFLE = WM_USER + 16,
+    RCM_SETSHUFFLE  = WM_USER + 16,
 };
 
 // One message to the companion window of this class, the answer unchanged; 0 without the window.

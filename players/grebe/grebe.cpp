@@ -8,17 +8,17 @@
 namespace {
 
 constexpr char kWindowClass[] = "MVS_REMOTE_CONTROL";
-constexpr char kPlayerName[] = "foobar2000";
-constexpr char kExeName[] = "foobar2000.exe";
+constexpr char kPlayerName[]  = "foobar2000";
+constexpr char kExeName[]     = "foobar2000.exe";
 
 constexpr int kStatePlaying = 2;
 
 // The volume constants as hosts have always seen them applied, bit for bit. kStepFactor is one
 // step above the double nearest to 2.55, which is why 51 and 102 read back one lower.
-constexpr double kFullVolume = 255.0;
+constexpr double kFullVolume   = 255.0;
 constexpr double kUnitsPerStep = -39.21568627450981;  // -10000 / 255
-constexpr double kHundredth = 0.01;
-constexpr double kStepFactor = 2.5500000000000003;
+constexpr double kHundredth    = 0.01;
+constexpr double kStepFactor   = 2.5500000000000003;
 
 // States 0 and 1 play, 2 pauses; anything else is left alone.
 UINT PlayPauseMessage(int state) {
@@ -114,7 +114,8 @@ PLAYER_API SetPlayerOptions(PlayerContext*, int option, int) {
 }
 
 PLAYER_API SetVolume(PlayerContext*, int volume) {
-    return companion::Send(kWindowClass, companion::RCM_SETVOLUME, static_cast<WPARAM>(ToCompanionVolume(volume)));
+    return companion::Send(kWindowClass, companion::RCM_SETVOLUME,
+                           static_cast<WPARAM>(ToCompanionVolume(volume)));
 }
 
 PLAYER_API StartPlayer(PlayerContext* ctx, const char* path) {

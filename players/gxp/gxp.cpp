@@ -8,8 +8,8 @@ using namespace companion;
 namespace {
 
 constexpr char kWindowClass[] = "GXPMVSRC_WINDOW";
-constexpr char kPlayerName[] = "Windows Media Player";
-constexpr char kExeName[] = "gxplayer.exe";
+constexpr char kPlayerName[]  = "Windows Media Player";
+constexpr char kExeName[]     = "gxplayer.exe";
 
 HWND Companion() {
     return player::FindPlayerWindow(kWindowClass);
@@ -68,7 +68,7 @@ PLAYER_API GetPlayerName(char* buffer, int) {
 // The value as the companion answers it, not reduced to 0 or 1.
 PLAYER_API GetPlayerOptions(PlayerContext*, int option, int* value) {
     HWND window = Companion();
-    UINT query = OptionMessage(option, RCM_GETREPEAT, RCM_SHUFFLE);
+    UINT query  = OptionMessage(option, RCM_GETREPEAT, RCM_SHUFFLE);
     if (!query || !window || !value) return 0;
     *value = player::Send(window, query);
     return 1;

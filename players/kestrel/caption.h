@@ -5,7 +5,7 @@
 
 namespace kestrel {
 
-constexpr char kMarker[] = "- Winamp";
+constexpr char kMarker[]    = "- Winamp";
 constexpr int kMarkerLength = sizeof(kMarker) - 1;
 
 inline char FoldCase(char c) {

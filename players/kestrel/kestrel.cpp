@@ -6,29 +6,29 @@
 namespace {
 
 constexpr char kWindowClass[] = "Winamp v1.x";
-constexpr char kPlayerName[] = "Winamp 2.x";
-constexpr char kExeName[] = "winamp.exe";
+constexpr char kPlayerName[]  = "Winamp 2.x";
+constexpr char kExeName[]     = "winamp.exe";
 
 // WM_COMMAND ids.
-constexpr WPARAM kCmdClose = 40001;
+constexpr WPARAM kCmdClose     = 40001;
 constexpr WPARAM kCmdOpenFiles = 40029;  // what Winamp's eject button does
-constexpr WPARAM kCmdPrev = 40044;
-constexpr WPARAM kCmdPlay = 40045;
-constexpr WPARAM kCmdPause = 40046;  // pauses, or resumes when paused
-constexpr WPARAM kCmdStop = 40047;
-constexpr WPARAM kCmdNext = 40048;
+constexpr WPARAM kCmdPrev      = 40044;
+constexpr WPARAM kCmdPlay      = 40045;
+constexpr WPARAM kCmdPause     = 40046;  // pauses, or resumes when paused
+constexpr WPARAM kCmdStop      = 40047;
+constexpr WPARAM kCmdNext      = 40048;
 
 // WM_USER query ids (lParam).
 constexpr LPARAM kQueryState = 104;  // 1 playing, 3 paused, anything else not playing
-constexpr LPARAM kQueryTime = 105;   // wParam 0: position in ms; wParam 1: length in s
-constexpr LPARAM kSetVolume = 122;
+constexpr LPARAM kQueryTime  = 105;  // wParam 0: position in ms; wParam 1: length in s
+constexpr LPARAM kSetVolume  = 122;
 constexpr LPARAM kGetShuffle = 250;
-constexpr LPARAM kGetRepeat = 251;
+constexpr LPARAM kGetRepeat  = 251;
 constexpr LPARAM kSetShuffle = 252;
-constexpr LPARAM kSetRepeat = 253;
+constexpr LPARAM kSetRepeat  = 253;
 
 constexpr int kStatePlaying = 1;
-constexpr int kStatePaused = 3;
+constexpr int kStatePaused  = 3;
 
 constexpr int kCaptionBuffer = 2048;
 
@@ -98,7 +98,7 @@ PLAYER_API GetPlayerOptions(PlayerContext*, int option, int* value) {
 
 PLAYER_API GetSongTitle(PlayerContext*, char* buffer, int capacity) {
     if (!buffer || capacity < 1) return 0;
-    buffer[0] = 0;
+    buffer[0]   = 0;
     HWND window = Winamp();
     if (!window) return 0;
     char caption[kCaptionBuffer];
@@ -126,7 +126,7 @@ PLAYER_API NextTrack(PlayerContext*) {
 
 PLAYER_API PlayPause(PlayerContext*) {
     HWND window = Winamp();
-    int state = Query(window, kQueryState);
+    int state   = Query(window, kQueryState);
     return Command(window, state == kStatePlaying || state == kStatePaused ? kCmdPause : kCmdPlay);
 }
 

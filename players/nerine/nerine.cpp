@@ -6,33 +6,33 @@
 namespace {
 
 constexpr char kWindowClass[] = "Nerine - Main Window";
-constexpr char kPlayerName[] = "Nerine player";
-constexpr char kExeName[] = "nerine.exe";
+constexpr char kPlayerName[]  = "Nerine player";
+constexpr char kExeName[]     = "nerine.exe";
 
 // Same number as the companions' RCM_PAUSE; an unrelated protocol on a different window.
-constexpr UINT NERINE_COMMAND = WM_USER + 3;
+constexpr UINT NERINE_COMMAND    = WM_USER + 3;
 constexpr WPARAM NERINE_ID_CLOSE = 40001;  // a WM_COMMAND id
 
 // Command codes (wParam). lParam is 0 for all but NERINE_SETVOLUME.
 enum : WPARAM {
-    NERINE_GETSTATE = 1,
-    NERINE_PREV = 10,
-    NERINE_STOP = 11,
-    NERINE_PLAY = 12,
-    NERINE_PAUSE = 13,  // pauses when playing, resumes when paused
-    NERINE_NEXT = 14,
-    NERINE_GETPOSITION = 19,
-    NERINE_SETVOLUME = 20,
-    NERINE_GETVOLUME = 21,
+    NERINE_GETSTATE       = 1,
+    NERINE_PREV           = 10,
+    NERINE_STOP           = 11,
+    NERINE_PLAY           = 12,
+    NERINE_PAUSE          = 13,  // pauses when playing, resumes when paused
+    NERINE_NEXT           = 14,
+    NERINE_GETPOSITION    = 19,
+    NERINE_SETVOLUME      = 20,
+    NERINE_GETVOLUME      = 21,
     NERINE_GETTITLEWINDOW = 25,
-    NERINE_GETREMAINING = 33,
+    NERINE_GETREMAINING   = 33,
 };
 
 constexpr int kStateStopped = 0;
 constexpr int kStatePlaying = 1;
-constexpr int kStatePaused = 2;
+constexpr int kStatePaused  = 2;
 
-constexpr int kFullVolume = 65535;
+constexpr int kFullVolume          = 65535;
 constexpr int kInterfaceFullVolume = 255;
 
 HWND Nerine() {
@@ -111,7 +111,7 @@ extern "C" int WINAPI NoOptions(PlayerContext*, int, INT_PTR) {
 
 PLAYER_API GetSongTitle(PlayerContext*, char* buffer, int capacity) {
     if (!buffer || capacity < 1) return 0;
-    buffer[0] = 0;
+    buffer[0]   = 0;
     HWND window = Nerine();
     if (!window) return 0;
     // The handle is not tested: a null or vanished title window fails WM_GETTEXT, which leaves the
@@ -125,7 +125,7 @@ PLAYER_API GetTrackLen(PlayerContext*) {
     HWND window = Nerine();
     if (Stopped(window)) return 0;
     int remaining = Command(window, NERINE_GETREMAINING);
-    int position = Command(window, NERINE_GETPOSITION);
+    int position  = Command(window, NERINE_GETPOSITION);
     return LengthSeconds(remaining, position);
 }
 
@@ -144,7 +144,7 @@ PLAYER_API NextTrack(PlayerContext*) {
 // States outside the player's three are left alone and handed back as the result.
 PLAYER_API PlayPause(PlayerContext*) {
     HWND window = Nerine();
-    int state = Command(window, NERINE_GETSTATE);
+    int state   = Command(window, NERINE_GETSTATE);
     if (state == kStateStopped) return Command(window, NERINE_PLAY);
     if (state == kStatePlaying || state == kStatePaused) return Command(window, NERINE_PAUSE);
     return state;

@@ -6,10 +6,10 @@
 namespace {
 
 constexpr char kWindowClass[] = "Marvoss RZX control";
-constexpr char kPlayerName[] = "RZX 3 player";
-constexpr char kExeName[] = "RZXPlayer.exe";
+constexpr char kPlayerName[]  = "RZX 3 player";
+constexpr char kExeName[]     = "RZXPlayer.exe";
 
-constexpr int kStatePlaying = 2;
+constexpr int kStatePlaying      = 2;
 constexpr unsigned kHighestState = 3;
 
 // The state is compared unsigned, so every negative answer lies above the companion's states and

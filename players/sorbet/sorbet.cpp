@@ -5,11 +5,11 @@
 namespace {
 
 constexpr char kWindowClass[] = "MVS_REMOTE_CONTROL_WND";
-constexpr char kPlayerName[] = "Winamp 3";
-constexpr char kExeName[] = "studio.exe";
+constexpr char kPlayerName[]  = "Winamp 3";
+constexpr char kExeName[]     = "studio.exe";
 
 constexpr int kStatePlaying = 1;
-constexpr int kStatePaused = -1;
+constexpr int kStatePaused  = -1;
 
 constexpr unsigned kMillisecondsPerSecond = 1000;
 

@@ -187,6 +187,8 @@ TEST_P(ValueAsResult, WindowClosingAfterTheLookup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Companions, ValueAsResult, ::testing::ValuesIn(kValueAsResult),
-                         [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Companion>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -52,7 +52,8 @@ struct TimeAnswers {
 };
 
 // isPaused, PlayPause and the two time exports in one state: their results and their messages.
-inline void ExpectStateRow(Driver& d, World& world, PlayerContext* ctx, const StateRow& row, const TimeAnswers& t) {
+inline void ExpectStateRow(Driver& d, World& world, PlayerContext* ctx, const StateRow& row,
+                           const TimeAnswers& t) {
     world.reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
         switch (m) {
         case GETSTATE: return row.state;
@@ -65,10 +66,8 @@ inline void ExpectStateRow(Driver& d, World& world, PlayerContext* ctx, const St
     ExpectMessages(world, {To(GETSTATE)}, "isPaused");
 
     EXPECT_EQ(d.PlayPause(ctx), row.playPause ? 77 : row.state) << "state " << row.state;
-    if (row.playPause)
-        ExpectMessages(world, {To(GETSTATE), To(row.playPause)}, "PlayPause");
-    else
-        ExpectMessages(world, {To(GETSTATE)}, "PlayPause leaves the state alone");
+    if (row.playPause) ExpectMessages(world, {To(GETSTATE), To(row.playPause)}, "PlayPause");
+    else ExpectMessages(world, {To(GETSTATE)}, "PlayPause leaves the state alone");
 
     EXPECT_EQ(d.GetPlaybackPos(ctx), row.asksTimes ? t.positionSeconds : 0) << "state " << row.state;
     EXPECT_EQ(d.GetTrackLen(ctx), row.asksTimes ? t.lengthSeconds : 0) << "state " << row.state;

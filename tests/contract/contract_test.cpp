@@ -17,7 +17,8 @@ namespace {
 
 // The only platform calls a driver may import.
 const std::set<std::string> kAllowedImports[] = {
-    {"KERNEL32.dll", "GetCurrentThreadId", "GetProcessHeap", "GetSystemTimeAsFileTime", "HeapAlloc", "HeapFree"},
+    {"KERNEL32.dll", "GetCurrentThreadId", "GetProcessHeap", "GetSystemTimeAsFileTime", "HeapAlloc",
+     "HeapFree"},
     {"USER32.dll", "AttachThreadInput", "FindWindowA", "GetForegroundWindow", "GetWindowTextA",
      "GetWindowThreadProcessId", "PostMessageA", "SendMessageA", "SetForegroundWindow"},
     {"SHELL32.dll", "ShellExecuteA"},
@@ -106,7 +107,8 @@ TEST_P(Contract, EntryPointSucceedsForEveryReason) {
 #endif
     using Main = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
-        EXPECT_EQ(reinterpret_cast<Main>(entry)(reinterpret_cast<HINSTANCE>(base), reason, nullptr), TRUE) << reason;
+        EXPECT_EQ(reinterpret_cast<Main>(entry)(reinterpret_cast<HINSTANCE>(base), reason, nullptr), TRUE)
+            << reason;
     EXPECT_TRUE(rec.world.log.empty()) << "the entry point calls nothing";
 }
 
@@ -156,7 +158,8 @@ TEST_P(Contract, FileIsSmallAndCarriesAVersion) {
         char* value = nullptr;
         UINT length = 0;
         std::string query = std::string("\\StringFileInfo\\040904B0\\") + key;
-        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) << key;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+            << key;
         EXPECT_GT(length, 1u) << key;
     }
     VS_FIXEDFILEINFO* fixed = nullptr;
@@ -166,6 +169,8 @@ TEST_P(Contract, FileIsSmallAndCarriesAVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDrivers, Contract, ::testing::ValuesIn(kDrivers),
-                         [](const ::testing::TestParamInfo<DriverInfo>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DriverInfo>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

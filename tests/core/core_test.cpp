@@ -127,11 +127,15 @@ TEST_P(Core, LaunchGuard) {
     constexpr LONGLONG k2038 = 2147483648LL;  // 2038-01-19 03:14:08 UTC
     const GuardCase cases[] = {
         {"fresh, same second, +5, +6", {1000000, 1000000, 1000005, 1000006}, {true, false, false, true}},
-        {"clock set back an hour", {1700000000, 1700000000 - 3600, 1700000005, 1700000006}, {true, false, false, true}},
+        {"clock set back an hour",
+         {1700000000, 1700000000 - 3600, 1700000005, 1700000006},
+         {true, false, false, true}},
         {"across 2038", {k2038 - 3, k2038 + 2, k2038 + 3}, {true, false, true}},
         {"fresh after 2038", {k2038 + 100, k2038 + 105, k2038 + 106}, {true, false, true}},
         {"far future", {k2038 * 8, k2038 * 8 + 6}, {true, true}},
-        {"set back across 2038", {k2038 + 10, k2038 - 10, k2038 + 15, k2038 + 16}, {true, false, false, true}},
+        {"set back across 2038",
+         {k2038 + 10, k2038 - 10, k2038 + 15, k2038 + 16},
+         {true, false, false, true}},
     };
     world().present = false;
     for (const GuardCase& c : cases) {
@@ -141,7 +145,8 @@ TEST_P(Core, LaunchGuard) {
             world().readings = {c.calls[i], c.calls[i]};
             d().StartPlayer(ctx, "C:\\Players\\player.exe");
             EXPECT_EQ(world().Count("ShellExecuteA"), c.launched[i] ? 1 : 0) << c.what << ", call " << i;
-            EXPECT_EQ(world().Count("GetSystemTimeAsFileTime"), c.launched[i] ? 2 : 1) << c.what << ", call " << i;
+            EXPECT_EQ(world().Count("GetSystemTimeAsFileTime"), c.launched[i] ? 2 : 1)
+                << c.what << ", call " << i;
         }
         d().DestroyPlayer(ctx);
     }
@@ -159,9 +164,9 @@ TEST_P(Core, LaunchRequestAndGuardCountFromItsReturn) {
                                          "GetSystemTimeAsFileTime"};
     ASSERT_EQ(world().Calls(), expected);
     const Call& shell = world().log[2];
-    EXPECT_EQ(shell.arg[0], 0u);                               // no owner window
-    EXPECT_EQ(shell.arg[1], 0u);                               // the file's default action
-    EXPECT_EQ(shell.arg[2], reinterpret_cast<UINT_PTR>(path)); // the host's path, unchanged
+    EXPECT_EQ(shell.arg[0], 0u);                                // no owner window
+    EXPECT_EQ(shell.arg[1], 0u);                                // the file's default action
+    EXPECT_EQ(shell.arg[2], reinterpret_cast<UINT_PTR>(path));  // the host's path, unchanged
     EXPECT_EQ(shell.arg[3], 0u);
     EXPECT_EQ(shell.arg[4], 0u);
     EXPECT_EQ(shell.arg[5], static_cast<UINT_PTR>(SW_SHOWNORMAL));
@@ -234,9 +239,9 @@ TEST_P(Core, ForegroundActivationOrder) {
         d().Eject(nullptr);
         size_t at = 0;
         std::vector<std::string> block = ActivationBlock(world(), &at);
-        std::vector<std::string> expected = {"FindWindowA",       "GetForegroundWindow", "GetCurrentThreadId",
-                                             "GetWindowThreadProcessId", "AttachThreadInput", "SetForegroundWindow",
-                                             "AttachThreadInput"};
+        std::vector<std::string> expected = {
+            "FindWindowA",       "GetForegroundWindow", "GetCurrentThreadId", "GetWindowThreadProcessId",
+            "AttachThreadInput", "SetForegroundWindow", "AttachThreadInput"};
         ASSERT_EQ(block, expected) << row.what;
         const auto& log = world().log;
         EXPECT_EQ(log[at + 2].hwnd, row.foreground) << row.what;
@@ -257,6 +262,8 @@ TEST_P(Core, ForegroundActivationOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDrivers, Core, ::testing::ValuesIn(kDrivers),
-                         [](const ::testing::TestParamInfo<DriverInfo>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DriverInfo>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

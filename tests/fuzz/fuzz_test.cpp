@@ -42,7 +42,8 @@ struct Current {
 Current g_current;
 
 LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
-    fprintf(stderr, "CRASH in %s, export %s: exception %08lx at %p; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
+    fprintf(stderr,
+            "CRASH in %s, export %s: exception %08lx at %p; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
             g_current.driver, g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
             info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress,
             static_cast<unsigned long long>(g_current.seed), g_current.round);
@@ -106,7 +107,8 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
     // random world, one call of the export, the checks. Returns what went wrong, or "".
     std::string Round(int which, uint64_t seed, long round) {
         g_current = {GetParam().name, which, seed, round};
-        Rng rng(hostile::MixSeed(hostile::MixSeed(seed, hostile::NameHash(GetParam().name)), which * 1000003ull + round));
+        Rng rng(hostile::MixSeed(hostile::MixSeed(seed, hostile::NameHash(GetParam().name)),
+                                 which * 1000003ull + round));
         World& w = rec.world;
         Driver& d = rec.driver();
         w = World{};
@@ -209,8 +211,8 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
         }
     }
     RecordProperty("rounds", static_cast<int>(total));
-    printf("%s: %ld rounds (%ld per export), seed %llu\n", GetParam().name, total, total / player_host::kExportCount,
-           static_cast<unsigned long long>(seed));
+    printf("%s: %ld rounds (%ld per export), seed %llu\n", GetParam().name, total,
+           total / player_host::kExportCount, static_cast<unsigned long long>(seed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(kDrivers),

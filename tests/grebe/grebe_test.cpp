@@ -22,11 +22,11 @@ class Grebe : public RecordedDriverTest {
 // returned), and whether position and length are asked for.
 TEST_F(Grebe, PlayStates) {
     const rcm::StateRow rows[] = {
-        {0, 1, rcm::PLAY, false}, {1, 1, rcm::PLAY, true},  {2, 0, rcm::PAUSE, true},
-        {3, 1, 0, true},          {-1, 1, 0, true},         {100, 1, 0, true},
-        {INT_MIN, 1, 0, true},    {INT_MAX, 1, 0, true},
+        {0, 1, rcm::PLAY, false}, {1, 1, rcm::PLAY, true}, {2, 0, rcm::PAUSE, true}, {3, 1, 0, true},
+        {-1, 1, 0, true},         {100, 1, 0, true},       {INT_MIN, 1, 0, true},    {INT_MAX, 1, 0, true},
     };
-    for (const rcm::StateRow& row : rows) rcm::ExpectStateRow(d(), world(), ctx, row, {61, 215, 61, 215, true});
+    for (const rcm::StateRow& row : rows)
+        rcm::ExpectStateRow(d(), world(), ctx, row, {61, 215, 61, 215, true});
 }
 
 TEST_F(Grebe, TimesAreWholeSecondsUnchanged) {
@@ -74,11 +74,20 @@ TEST_F(Grebe, SetVolumeConversion) {
         int volume;
         int sent;
     } rows[] = {
-        {0, -10000}, {1, -9960},   {127, -5019},  {128, -4980},
-        {254, -39},  {255, 0},     {256, 39},     {300, 1764},
-        {-1, -10039}, {-54000000, -2117657058},
+        {0, -10000},
+        {1, -9960},
+        {127, -5019},
+        {128, -4980},
+        {254, -39},
+        {255, 0},
+        {256, 39},
+        {300, 1764},
+        {-1, -10039},
+        {-54000000, -2117657058},
         // Beyond 32 bits the conversion gives the x86 instruction's INT_MIN.
-        {-60000000, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MIN},
+        {-60000000, INT_MIN},
+        {INT_MAX, INT_MIN},
+        {INT_MIN, INT_MIN},
     };
     world().Answer(rcm::SETVOLUME, 33);
     for (const Precision& p : kPrecisions) {
@@ -105,11 +114,20 @@ TEST_F(Grebe, GetVolumeConversion) {
         int answer;
         int volume;
     } rows[] = {
-        {0, 255},    {-1, 254},   {-39, 254},    {-40, 253},   {-5000, 127},
-        {-9960, 1},  {-9961, 0},  {-10000, 0},   {1, 255},     {100, 257},
+        {0, 255},
+        {-1, 254},
+        {-39, 254},
+        {-40, 253},
+        {-5000, 127},
+        {-9960, 1},
+        {-9961, 0},
+        {-10000, 0},
+        {1, 255},
+        {100, 257},
         {-20000, -255},
-        {-2000, 204}, {-4000, 153},  // where x87 extended precision truncates one lower
-        {INT_MIN, 54761088},         // the negation wraps
+        {-2000, 204},
+        {-4000, 153},         // where x87 extended precision truncates one lower
+        {INT_MIN, 54761088},  // the negation wraps
         {INT_MAX, 54761087},
     };
     constexpr int kFirst = -1234;
@@ -129,8 +147,9 @@ TEST_F(Grebe, GetVolumeConversion) {
         std::vector<Sent> expected;
         for (size_t i = 0; i < std::size(rows); ++i) {
             EXPECT_EQ(results[i], rows[i].volume) << p.name << ", answer " << rows[i].answer;
-            expected.insert(expected.end(), {To(rcm::GETVOLUME), To(rcm::SETVOLUME, static_cast<WPARAM>(kFirst)),
-                                             To(rcm::GETVOLUME)});
+            expected.insert(
+                expected.end(),
+                {To(rcm::GETVOLUME), To(rcm::SETVOLUME, static_cast<WPARAM>(kFirst)), To(rcm::GETVOLUME)});
         }
         EXPECT_EQ(world().Count("FindWindowA"), static_cast<int>(std::size(rows))) << "one lookup per call";
         ExpectMessages(world(), expected, p.name);
@@ -165,7 +184,8 @@ TEST_F(Grebe, GetVolumeAfterTheWindowClosed) {
     world().reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return -5000; };
     world().lookupsLeft = 1;
     EXPECT_EQ(d().GetVolume(ctx), 255);
-    ExpectMessages(world(), {To(rcm::GETVOLUME), To(rcm::SETVOLUME, 0), To(rcm::GETVOLUME)}, "to the dead handle");
+    ExpectMessages(world(), {To(rcm::GETVOLUME), To(rcm::SETVOLUME, 0), To(rcm::GETVOLUME)},
+                   "to the dead handle");
 }
 
 }  // namespace

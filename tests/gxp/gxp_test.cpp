@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class Gxp : public RecordedDriverTest {
   protected:
     Gxp() : RecordedDriverTest("gxp", "GXPMVSRC_WINDOW") {}
@@ -28,8 +27,8 @@ TEST_F(Gxp, FourNotPlayingStates) {
     struct {
         int state;
         int paused;
-    } rows[] = {{0, 1},  {1, 1},  {2, 1},  {10, 1}, {3, 0},  {4, 0},        {8, 0},
-                {9, 0},  {11, 0}, {12, 0}, {-1, 0}, {-10, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
+    } rows[] = {{0, 1}, {1, 1},  {2, 1},  {10, 1}, {3, 0},   {4, 0},       {8, 0},
+                {9, 0}, {11, 0}, {12, 0}, {-1, 0}, {-10, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
     for (auto& row : rows) {
         world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
             if (m == rcm::GETSTATE) return row.state;
@@ -106,8 +105,9 @@ TEST_F(Gxp, VolumeFromThePercentScale) {
     struct {
         LRESULT answer;
         int volume;
-    } rows[] = {{0, 0},   {1, 2},   {50, 127}, {99, 252}, {100, 255},
-                {101, 257}, {200, 510}, {16843009, 42949672}, {16843010, 2}, {-1, 42949670}};
+    } rows[] = {{0, 0},        {1, 2},        {50, 127},  {99, 252},
+                {100, 255},    {101, 257},    {200, 510}, {16843009, 42949672},
+                {16843010, 2}, {-1, 42949670}};
     for (auto& row : rows) {
         world().Answer(rcm::GETVOLUME, row.answer);
         EXPECT_EQ(d().GetVolume(ctx), row.volume) << "answer " << row.answer;
@@ -120,9 +120,21 @@ TEST_F(Gxp, VolumeToThePercentScale) {
     struct {
         int volume;
         int percent;
-    } rows[] = {{0, 0},     {1, 0},     {2, 0},       {3, 1},         {127, 49},         {128, 50},
-                {129, 50},  {255, 100}, {510, 200},   {-1, 0},        {-255, -100},      {21474836, 8421504},
-                {21474837, -8421504},   {-21474837, 8421504},         {INT_MAX, 0}};
+    } rows[] = {{0, 0},
+                {1, 0},
+                {2, 0},
+                {3, 1},
+                {127, 49},
+                {128, 50},
+                {129, 50},
+                {255, 100},
+                {510, 200},
+                {-1, 0},
+                {-255, -100},
+                {21474836, 8421504},
+                {21474837, -8421504},
+                {-21474837, 8421504},
+                {INT_MAX, 0}};
     for (auto& row : rows) {
         EXPECT_EQ(d().SetVolume(ctx, row.volume), 0);
         ExpectMessages(world(), {To(rcm::SETVOLUME, static_cast<WPARAM>(row.percent))}, "SetVolume");
@@ -139,10 +151,8 @@ TEST_F(Gxp, VolumeRoundTrip) {
     for (int v = 0; v <= 255; ++v) {
         d().SetVolume(ctx, v);
         int back = d().GetVolume(ctx);
-        if (v % 51 == 0)
-            EXPECT_EQ(back, v);
-        else
-            EXPECT_LT(back, v);
+        if (v % 51 == 0) EXPECT_EQ(back, v);
+        else EXPECT_LT(back, v);
     }
     d().SetVolume(ctx, 128);
     EXPECT_EQ(d().GetVolume(ctx), 127);
@@ -162,7 +172,8 @@ TEST_F(Gxp, OptionsReadThroughThePointer) {
     EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value), 1);
     EXPECT_EQ(value, -1);
     world().Clear();
-    EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_SHUFFLE, nullptr), 0) << "a null pointer stores nothing";
+    EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_SHUFFLE, nullptr), 0)
+        << "a null pointer stores nothing";
     value = 33;
     EXPECT_EQ(d().GetPlayerOptions(ctx, 3, &value), 0);
     EXPECT_EQ(value, 33);

@@ -75,9 +75,12 @@ TEST_F(Kestrel, TimesPassNegativeAnswersThrough) {
         LRESULT answer;
         int position;  // from milliseconds
         int length;    // already seconds
-    } rows[] = {{1999, 1, 1999}, {999, 0, 999}, {1000, 1, 1000}, {0, 0, 0}, {-1, -1, -1}, {-5000, -5000, -5000}};
+    } rows[] = {{1999, 1, 1999}, {999, 0, 999}, {1000, 1, 1000},
+                {0, 0, 0},       {-1, -1, -1},  {-5000, -5000, -5000}};
     for (auto& row : rows) {
-        world().reply = [&](UINT m, WPARAM, LPARAM l) -> LRESULT { return m == kQueryMsg && l == 105 ? row.answer : 0; };
+        world().reply = [&](UINT m, WPARAM, LPARAM l) -> LRESULT {
+            return m == kQueryMsg && l == 105 ? row.answer : 0;
+        };
         EXPECT_EQ(d().GetPlaybackPos(ctx), row.position) << row.answer;
         ExpectMessages(world(), {Query(105, 0)}, "GetPlaybackPos");
         EXPECT_EQ(d().GetTrackLen(ctx), row.length) << row.answer;
@@ -135,8 +138,8 @@ TEST_F(Kestrel, WithoutWinamp) {
     EXPECT_EQ(d().PlayPause(ctx), 0);
     EXPECT_EQ(d().Stop(ctx), 0);
     ExpectMessages(world(),
-                   {Query(104, 0, nullptr), Query(105, 0, nullptr), Query(105, 1, nullptr), Query(104, 0, nullptr),
-                    Command(40045, nullptr), Command(40047, nullptr)},
+                   {Query(104, 0, nullptr), Query(105, 0, nullptr), Query(105, 1, nullptr),
+                    Query(104, 0, nullptr), Command(40045, nullptr), Command(40047, nullptr)},
                    "sends to the null handle");
     int value = 9;
     EXPECT_EQ(d().GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value), 1);

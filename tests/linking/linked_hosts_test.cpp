@@ -28,7 +28,8 @@ std::set<std::string> ImportsFrom(const std::string& path, const std::string& dl
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::set<std::string> names;
     if (file.size() < sizeof(IMAGE_DOS_HEADER)) return names;
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(file.data() + reinterpret_cast<IMAGE_DOS_HEADER*>(file.data())->e_lfanew);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+        file.data() + reinterpret_cast<IMAGE_DOS_HEADER*>(file.data())->e_lfanew);
     auto* sections = IMAGE_FIRST_SECTION(nt);
     auto at = [&](DWORD rva) -> char* {
         for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
@@ -43,9 +44,10 @@ std::set<std::string> ImportsFrom(const std::string& path, const std::string& dl
         if (_stricmp(at(desc->Name), dll.c_str()) != 0) continue;
         DWORD thunks = desc->OriginalFirstThunk ? desc->OriginalFirstThunk : desc->FirstThunk;
         for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA*>(at(thunks)); t && t->u1.AddressOfData; ++t)
-            names.insert(IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)
-                             ? "#" + std::to_string(IMAGE_ORDINAL(t->u1.Ordinal))
-                             : std::string(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(at(t->u1.AddressOfData))->Name));
+            names.insert(
+                IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)
+                    ? "#" + std::to_string(IMAGE_ORDINAL(t->u1.Ordinal))
+                    : std::string(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(at(t->u1.AddressOfData))->Name));
     }
     return names;
 }
@@ -70,7 +72,8 @@ HostRun RunHost(const std::string& exe) {
     PROCESS_INFORMATION pi{};
     std::string command = "\"" + exe + "\"";
     std::string dist = DistPath("");
-    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dist.c_str(), &si, &pi);
+    BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dist.c_str(), &si, &pi);
     CloseHandle(write);
     if (started) {
         char buffer[512];
@@ -113,6 +116,8 @@ TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothImportLibraries, LinkedHost, ::testing::ValuesIn(kLinks),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace

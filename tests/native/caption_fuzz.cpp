@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
     long runs = argc > 2 ? atol(argv[2]) : 200000;
-    const char* pieces[] = {"- Winamp", "- WINAMP", " ", "  ", "\t", "-", "Winamp", "a", "12. ", "[Paused]", "\xE9", "- winam"};
+    const char* pieces[] = {"- Winamp", "- WINAMP", " ",    "  ",       "\t",   "-",
+                            "Winamp",   "a",        "12. ", "[Paused]", "\xE9", "- winam"};
     srand(seed);
     for (long r = 0; r < runs; ++r) {
         std::string input(1, static_cast<char>(rand() % 64));

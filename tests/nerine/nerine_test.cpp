@@ -43,7 +43,8 @@ TEST_F(Nerine, PlayStateDecidesPauseFlagAndCommand) {
         int state;
         int paused;
         WPARAM command;  // 0: PlayPause sends nothing and returns the state
-    } rows[] = {{0, 1, kPlay}, {1, 0, kPause}, {2, 1, kPause}, {3, 1, 0}, {-1, 1, 0}, {INT_MIN, 1, 0}, {INT_MAX, 1, 0}};
+    } rows[] = {{0, 1, kPlay}, {1, 0, kPause},  {2, 1, kPause}, {3, 1, 0},
+                {-1, 1, 0},    {INT_MIN, 1, 0}, {INT_MAX, 1, 0}};
     for (auto& row : rows) {
         world().reply = [&](UINT m, WPARAM w, LPARAM) -> LRESULT {
             if (m != kCommand) return 0;
@@ -55,7 +56,8 @@ TEST_F(Nerine, PlayStateDecidesPauseFlagAndCommand) {
         int result = d().PlayPause(ctx);
         EXPECT_EQ(world().Count("FindWindowA"), 1) << "one lookup, one handle for every send";
         if (row.command) {
-            EXPECT_EQ(result, static_cast<int>(100 + row.command)) << "the command's result, state " << row.state;
+            EXPECT_EQ(result, static_cast<int>(100 + row.command))
+                << "the command's result, state " << row.state;
             ExpectMessages(world(), {Cmd(kGetState), Cmd(row.command)}, "PlayPause");
         } else {
             EXPECT_EQ(result, row.state) << "an unknown state is handed back";
@@ -109,7 +111,8 @@ TEST_F(Nerine, PositionInSignedSeconds) {
     struct {
         LRESULT ms;
         int seconds;
-    } rows[] = {{0, 0}, {999, 0}, {1000, 1}, {1999, 1}, {-1, 0}, {-1999, -1}, {INT_MAX, 2147483}, {INT_MIN, -2147483}};
+    } rows[] = {{0, 0},  {999, 0},    {1000, 1},          {1999, 1},
+                {-1, 0}, {-1999, -1}, {INT_MAX, 2147483}, {INT_MIN, -2147483}};
     for (auto& row : rows) {
         Answer(kGetPosition, row.ms);
         EXPECT_EQ(d().GetPlaybackPos(ctx), row.seconds) << row.ms << " ms";
@@ -122,8 +125,8 @@ TEST_F(Nerine, LengthIsTheUnsignedSum) {
     struct {
         LRESULT remaining, position;
         int seconds;
-    } rows[] = {{120000, 60500, 180}, {-1, 0, 4294967}, {-1000, 5000, 4}, {0, -1, 4294967},
-                {-1, -1, 4294967},    {INT_MAX, 1, 2147483}, {0, 0, 0},    {999, 0, 0}};
+    } rows[] = {{120000, 60500, 180}, {-1, 0, 4294967},      {-1000, 5000, 4}, {0, -1, 4294967},
+                {-1, -1, 4294967},    {INT_MAX, 1, 2147483}, {0, 0, 0},        {999, 0, 0}};
     for (auto& row : rows) {
         Answer(kGetRemaining, row.remaining);
         Answer(kGetPosition, row.position);
@@ -136,9 +139,9 @@ TEST_F(Nerine, VolumeFromTheNativeScale) {
     struct {
         LRESULT answer;
         int volume;
-    } rows[] = {{0, 0},           {256, 0},     {257, 1},       {32768, 127},     {65535, 255},
-                {65536, 255},     {65793, 256}, {-257, -1},     {8421504, 32768}, {8421505, -32768},
-                {16843010, 0},    {-8421505, 32768}, {INT_MIN, -32768}};
+    } rows[] = {{0, 0},        {256, 0},          {257, 1},         {32768, 127},     {65535, 255},
+                {65536, 255},  {65793, 256},      {-257, -1},       {8421504, 32768}, {8421505, -32768},
+                {16843010, 0}, {-8421505, 32768}, {INT_MIN, -32768}};
     for (auto& row : rows) {
         Answer(kGetVolume, row.answer);
         EXPECT_EQ(d().GetVolume(ctx), row.volume) << "answer " << row.answer;
@@ -151,9 +154,19 @@ TEST_F(Nerine, VolumeToTheNativeScale) {
     struct {
         int volume;
         LPARAM native;
-    } rows[] = {{0, 0},           {1, 257},           {128, 32896},      {254, 65278},     {255, 65535},
-                {256, 65792},     {-1, -257},         {32768, 8421376},  {-32768, -8421376},
-                {32769, -8421376}, {-32769, 8421376}, {65535, -514},     {INT_MIN, -8421504}};
+    } rows[] = {{0, 0},
+                {1, 257},
+                {128, 32896},
+                {254, 65278},
+                {255, 65535},
+                {256, 65792},
+                {-1, -257},
+                {32768, 8421376},
+                {-32768, -8421376},
+                {32769, -8421376},
+                {-32769, 8421376},
+                {65535, -514},
+                {INT_MIN, -8421504}};
     for (auto& row : rows) {
         d().SetVolume(ctx, row.volume);
         ExpectMessages(world(), {Cmd(kSetVolume, row.native)}, "SetVolume");
@@ -186,10 +199,11 @@ TEST_F(Nerine, TitleFromTheTitleWindow) {
         memset(buf, '#', sizeof buf);
         EXPECT_EQ(d().GetSongTitle(ctx, buf, row.capacity), static_cast<int>(strlen(row.title)));
         EXPECT_STREQ(buf, row.title);
-        ExpectMessages(world(),
-                       {Cmd(kGetTitleWindow),
-                        {kTitleWnd, WM_GETTEXT, static_cast<WPARAM>(row.capacity), reinterpret_cast<LPARAM>(buf)}},
-                       "GetSongTitle");
+        ExpectMessages(
+            world(),
+            {Cmd(kGetTitleWindow),
+             {kTitleWnd, WM_GETTEXT, static_cast<WPARAM>(row.capacity), reinterpret_cast<LPARAM>(buf)}},
+            "GetSongTitle");
     }
 
     // No title window, or one that has gone: WM_GETTEXT fails and the empty string stays.
@@ -199,10 +213,11 @@ TEST_F(Nerine, TitleFromTheTitleWindow) {
         char buf[16] = "stale";
         EXPECT_EQ(d().GetSongTitle(ctx, buf, sizeof buf), 0);
         EXPECT_STREQ(buf, "");
-        ExpectMessages(world(),
-                       {Cmd(kGetTitleWindow), {handed ? kTitleWnd : nullptr, WM_GETTEXT, sizeof buf,
-                                               reinterpret_cast<LPARAM>(buf)}},
-                       "GetSongTitle without a title window");
+        ExpectMessages(
+            world(),
+            {Cmd(kGetTitleWindow),
+             {handed ? kTitleWnd : nullptr, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf)}},
+            "GetSongTitle without a title window");
     }
 }
 
@@ -261,7 +276,7 @@ TEST_F(Nerine, WithoutThePlayer) {
 TEST_F(Nerine, WindowClosingAfterTheLookup) {
     world().reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 1; };  // playing, 1 ms, ...
     for (auto& call : std::vector<std::function<int()>>{[&] { return d().GetTrackLen(ctx); },
-                                                         [&] { return d().GetPlaybackPos(ctx); }}) {
+                                                        [&] { return d().GetPlaybackPos(ctx); }}) {
         world().present = true;
         world().lookupsLeft = 1;
         EXPECT_EQ(call(), 0);

@@ -67,8 +67,8 @@ Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWOR
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     Result r;
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process);
+    BOOL started =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (!started) {
@@ -133,7 +133,8 @@ class Fake {
     }
     // The export calls of the run, one per line.
     std::vector<std::string> Calls() const {
-        HANDLE f = CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE f =
+            CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (f == INVALID_HANDLE_VALUE) return {};
         std::string text = ReadAll(f);
         CloseHandle(f);
@@ -166,7 +167,8 @@ TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
           "Eject, GetEXE, GetPlaybackPos, GetPlayerName, GetPlayerOptions, GetSongTitle, GetTrackLen, "
           "GetVolume, InitPlayer, NextTrack, PlayPause, PrevTrack, SetPlayerOptions, SetVolume, "
           "StartPlayer, Stop, isPaused, isPlayerOpened"}},
-        {{"--by-ordinal", system32, "status"}, {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
+        {{"--by-ordinal", system32, "status"},
+         {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
         {{FakePath("fake_partial"), "status"}, {"1 of the 20 exports are missing: GetVolume"}},
         {{"--by-ordinal", FakePath("fake_partial"), "status"}, {"not at their ordinals: 10 GetVolume"}},
         // The names are all there, but ordinals 1 and 2 are each other's: calling by ordinal would
@@ -194,7 +196,8 @@ TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
     const bool wide = sizeof(void*) == 8;
     std::string other = DistPath(wide ? "../kestrel.dll" : "x64/kestrel.dll");
     if (Exists(other))
-        cases.push_back({{other, "status"}, {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
+        cases.push_back({{other, "status"},
+                         {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
 
     for (const Case& c : cases) {
         std::string shown;
@@ -331,8 +334,12 @@ TEST(PlayerhostFake, StatusFieldsAndJsonEscaping) {
     std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(e));
 
     Fake fake;
-    fake.Set("FAKE_TITLE", title).Set("FAKE_POSITION", "3725").Set("FAKE_LENGTH", "-1")
-        .Set("FAKE_VOLUME", "-1").Set("FAKE_PAUSED", "1").Set("FAKE_FORM", "pointer")
+    fake.Set("FAKE_TITLE", title)
+        .Set("FAKE_POSITION", "3725")
+        .Set("FAKE_LENGTH", "-1")
+        .Set("FAKE_VOLUME", "-1")
+        .Set("FAKE_PAUSED", "1")
+        .Set("FAKE_FORM", "pointer")
         .Set("FAKE_REPEAT", "1");
     Result plain = Host({FakePath(), "status"});
     EXPECT_EQ(plain.code, 0u);
@@ -358,9 +365,14 @@ TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
         const char* call;
     };
     const Case cases[] = {
-        {{"play-pause"}, "PlayPause"}, {{"stop"}, "Stop"},       {{"next"}, "NextTrack"},
-        {{"prev"}, "PrevTrack"},       {{"eject"}, "Eject"},     {{"volume", "0"}, "SetVolume 0"},
-        {{"volume", "255"}, "SetVolume 255"}, {{"close"}, "ClosePlayer"},
+        {{"play-pause"}, "PlayPause"},
+        {{"stop"}, "Stop"},
+        {{"next"}, "NextTrack"},
+        {{"prev"}, "PrevTrack"},
+        {{"eject"}, "Eject"},
+        {{"volume", "0"}, "SetVolume 0"},
+        {{"volume", "255"}, "SetVolume 255"},
+        {{"close"}, "ClosePlayer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -444,8 +456,8 @@ TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
             if (byOrdinal) args.push_back("--by-ordinal");
             Result r = Host(args);
             EXPECT_EQ(r.code, 0u) << r.err;
-            EXPECT_EQ(r.out.rfind(std::string("{\"player\":\"") + d.playerName + "\",\"exe\":\"" +
-                                      d.exeName + "\",\"running\":false,\"title\":\"\",",
+            EXPECT_EQ(r.out.rfind(std::string("{\"player\":\"") + d.playerName + "\",\"exe\":\"" + d.exeName +
+                                      "\",\"running\":false,\"title\":\"\",",
                                   0),
                       0u)
                 << r.out;
@@ -457,8 +469,9 @@ TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
     }
     // Winamp 2.x cannot report its volume; without the window it counts as paused.
     Result r = Host({"kestrel.dll", "status"});
-    EXPECT_EQ(r.out, "Winamp 2.x: running no, title \"\", 0:00/0:00, paused yes, volume n/a, repeat off, "
-                     "shuffle off\n");
+    EXPECT_EQ(r.out,
+              "Winamp 2.x: running no, title \"\", 0:00/0:00, paused yes, volume n/a, repeat off, "
+              "shuffle off\n");
     EXPECT_TRUE(Contains(Host({"--json", "kestrel", "status"}).out, "\"volume\":null,"));
 }
 
@@ -590,21 +603,30 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
 // ---- --format -----------------------------------------------------------------------------------
 
 TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
-    const char kAll[] = "{driver}|{player}|{exe}|{running}|{title}|{position}|{length}|{position_s}|"
-                        "{length_s}|{paused}|{volume}|{repeat}|{shuffle}";
+    const char kAll[] =
+        "{driver}|{player}|{exe}|{running}|{title}|{position}|{length}|{position_s}|"
+        "{length_s}|{paused}|{volume}|{repeat}|{shuffle}";
     struct Case {
         std::vector<std::pair<std::string, std::string>> fake;
         std::string format;
         std::string line;
     };
     const Case cases[] = {
-        {{{"FAKE_POSITION", "3725"}, {"FAKE_LENGTH", "-1"}, {"FAKE_VOLUME", "-1"}, {"FAKE_PAUSED", "1"},
+        {{{"FAKE_POSITION", "3725"},
+          {"FAKE_LENGTH", "-1"},
+          {"FAKE_VOLUME", "-1"},
+          {"FAKE_PAUSED", "1"},
           {"FAKE_REPEAT", "1"}},
          kAll,
          "fake_driver|Fake Player|fake.exe|yes|Fake Artist - Fake Song|62:05|-:--|3725|-1|yes|n/a|on|off"},
-        {{{"FAKE_RUNNING", "0"}, {"FAKE_POSITION", "-1"}, {"FAKE_LENGTH", "59"}, {"FAKE_VOLUME", "0"},
-          {"FAKE_SHUFFLE", "1"}, {"FAKE_TITLE", "a {b} }}"}},
-         kAll, "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
+        {{{"FAKE_RUNNING", "0"},
+          {"FAKE_POSITION", "-1"},
+          {"FAKE_LENGTH", "59"},
+          {"FAKE_VOLUME", "0"},
+          {"FAKE_SHUFFLE", "1"},
+          {"FAKE_TITLE", "a {b} }}"}},
+         kAll,
+         "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
         {{}, "{{{title}}} {{}} }}{{", "{Fake Artist - Fake Song} {} }{"},
         {{}, "no placeholder at all", "no placeholder at all"},
         {{}, "", ""},
@@ -713,14 +735,17 @@ TEST_F(HostFolder, ListPassesOverWhatIsNotADriver) {
     Result r = Run({"list"});
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
-    EXPECT_EQ(r.err, "playerhost: list: skipped " + dir_ + "Almost.dll is not a player driver: 1 of the 20 "
-                     "exports are missing: GetVolume\n");
+    EXPECT_EQ(r.err, "playerhost: list: skipped " + dir_ +
+                         "Almost.dll is not a player driver: 1 of the 20 "
+                         "exports are missing: GetVolume\n");
 
     Result json = Run({"list", "--json"});
     EXPECT_EQ(json.code, 0u);
     nlohmann::json j = nlohmann::json::parse(json.out);
-    EXPECT_EQ(j, nlohmann::json({{"driver", "fake_driver"}, {"player", "Fake Player"}, {"exe", "fake.exe"},
-                                 {"running", true}}));
+    EXPECT_EQ(
+        j,
+        nlohmann::json(
+            {{"driver", "fake_driver"}, {"player", "Fake Player"}, {"exe", "fake.exe"}, {"running", true}}));
     EXPECT_EQ(json.out.rfind("{\"driver\":", 0), 0u) << json.out;
 
     Result line = Run({"list", "--format", "{running} {{{driver}}} {exe}"});
@@ -830,8 +855,9 @@ TEST(PlayerhostWatch, FollowPrintsOnlyChanges) {
     SimCleanup cleanup(kKestrelSim.windowClass);
     ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
     Result watch;
-    std::thread watcher(
-        [&] { watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"}); });
+    std::thread watcher([&] {
+        watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"});
+    });
     Sleep(3500);  // three more readings of the unchanged player
     Result next = Host({"kestrel", "next"});
     watcher.join();

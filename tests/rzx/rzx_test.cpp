@@ -23,7 +23,8 @@ TEST_F(Rzx, PlayStates) {
         {0, 1, rcm::PLAY, true}, {1, 1, rcm::PLAY, true}, {2, 0, rcm::PAUSE, true}, {3, 1, rcm::PLAY, true},
         {4, 1, 0, true},         {-1, 1, 0, true},        {INT_MIN, 1, 0, true},    {INT_MAX, 1, 0, true},
     };
-    for (const rcm::StateRow& row : rows) rcm::ExpectStateRow(d(), world(), ctx, row, {61, 215, 61, 215, false});
+    for (const rcm::StateRow& row : rows)
+        rcm::ExpectStateRow(d(), world(), ctx, row, {61, 215, 61, 215, false});
 }
 
 TEST_F(Rzx, TimesAreWholeSecondsUnchanged) {
@@ -50,8 +51,8 @@ TEST_F(Rzx, PercentVolume) {
     struct {
         int volume;
         int sent;
-    } sets[] = {{0, 0},     {1, 0},    {2, 0},      {3, 1},     {127, 49},      {128, 50},         {129, 50},
-                {255, 100}, {510, 200}, {-255, -100}, {INT_MAX, 0}, {21474837, -8421504}};
+    } sets[] = {{0, 0},    {1, 0},     {2, 0},     {3, 1},       {127, 49},    {128, 50},
+                {129, 50}, {255, 100}, {510, 200}, {-255, -100}, {INT_MAX, 0}, {21474837, -8421504}};
     world().Answer(rcm::SETVOLUME, 33);
     for (auto& row : sets) {
         EXPECT_EQ(d().SetVolume(ctx, row.volume), 33);

@@ -20,15 +20,14 @@ class Process {
     // path: the Windows path of the program; the kit itself is in the dist directory, its copies
     // named after each player in the sim directory.
     Process(const std::string& path, const std::string& args, const char* envOptions = nullptr) {
-        if (envOptions)
-            SetEnvironmentVariableA("SIMPLAYER_OPTIONS", envOptions);
-        else
-            SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+        if (envOptions) SetEnvironmentVariableA("SIMPLAYER_OPTIONS", envOptions);
+        else SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
         std::string line = "\"" + path + "\" " + args;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        started_ =
+            CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
         SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
         if (!started_) return;
         CloseHandle(pi.hThread);
@@ -61,8 +60,9 @@ HWND WaitForWindow(const char* windowClass) {
 }
 
 TEST(Simplayer, RefusesBadOptionsWithExitCode2) {
-    const char* rows[] = {"--player kestrel --bogus", "--player nosuch", "--player grebe --volume 256",
-                          "--player grebe --state spinning", "--player grebe --track 5", "--player grebe --repeat"};
+    const char* rows[] = {"--player kestrel --bogus",    "--player nosuch",
+                          "--player grebe --volume 256", "--player grebe --state spinning",
+                          "--player grebe --track 5",    "--player grebe --repeat"};
     for (const char* args : rows) {
         Process p(DistPath("simplayer.exe"), args);
         ASSERT_TRUE(p.started());
@@ -112,17 +112,22 @@ TEST(Simplayer, LastTrackEndsInStopUnlessRepeatIsOn) {
         const char* repeat;
         int state;          // after the last track's end
         const char* title;  // the track then
-    } rows[] = {{"0", kGrebeStopped, "Mira Kestane - Northbound"}, {"1", kGrebePlaying, "Nadia Vell - Harbour Lights"}};
+    } rows[] = {{"0", kGrebeStopped, "Mira Kestane - Northbound"},
+                {"1", kGrebePlaying, "Nadia Vell - Harbour Lights"}};
     for (auto& row : rows) {
         // Track 4, the last, is 166 s long: start a second before its end.
-        Process p(DistPath("simplayer.exe"),
-                  std::string("--player grebe --track 4 --position 165 --lifetime 30 --repeat ") + row.repeat);
+        Process p(
+            DistPath("simplayer.exe"),
+            std::string("--player grebe --track 4 --position 165 --lifetime 30 --repeat ") + row.repeat);
         ASSERT_TRUE(p.started());
         HWND window = WaitForWindow("MVS_REMOTE_CONTROL");
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(CompanionTitle(window), "Mira Kestane - Northbound");
         EXPECT_TRUE(WaitUntil(
-            [&] { return SendMessageA(window, kGetState, 0, 0) == row.state && CompanionTitle(window) == row.title; },
+            [&] {
+                return SendMessageA(window, kGetState, 0, 0) == row.state &&
+                       CompanionTitle(window) == row.title;
+            },
             8000))
             << "repeat " << row.repeat;
         PostMessageA(window, WM_CLOSE, 0, 0);

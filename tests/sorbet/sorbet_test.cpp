@@ -21,11 +21,11 @@ class Sorbet : public RecordedDriverTest {
 // returned), and whether position and length are asked for.
 TEST_F(Sorbet, PlayStates) {
     const rcm::StateRow rows[] = {
-        {-1, 1, rcm::PLAY, true}, {0, 1, rcm::PLAY, false}, {1, 0, rcm::PAUSE, true},
-        {2, 1, 0, true},          {-2, 1, 0, true},         {INT_MIN, 1, 0, true},
-        {INT_MAX, 1, 0, true},
+        {-1, 1, rcm::PLAY, true}, {0, 1, rcm::PLAY, false}, {1, 0, rcm::PAUSE, true}, {2, 1, 0, true},
+        {-2, 1, 0, true},         {INT_MIN, 1, 0, true},    {INT_MAX, 1, 0, true},
     };
-    for (const rcm::StateRow& row : rows) rcm::ExpectStateRow(d(), world(), ctx, row, {61500, 215999, 61, 215, true});
+    for (const rcm::StateRow& row : rows)
+        rcm::ExpectStateRow(d(), world(), ctx, row, {61500, 215999, 61, 215, true});
 }
 
 // Milliseconds divided as an unsigned number: a negative answer is a very long time.
@@ -34,11 +34,13 @@ TEST_F(Sorbet, MillisecondsBecomeWholeSeconds) {
         int answer;
         int seconds;
     } rows[] = {
-        {0, 0},        {999, 0},        {1000, 1},          {61500, 61},       {-1, 4294967},
-        {-1000, 4294966}, {INT_MAX, 2147483}, {INT_MIN, 2147483},
+        {0, 0},        {999, 0},         {1000, 1},          {61500, 61},
+        {-1, 4294967}, {-1000, 4294966}, {INT_MAX, 2147483}, {INT_MIN, 2147483},
     };
     for (auto& row : rows) {
-        world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT { return m == rcm::GETSTATE ? 1 : row.answer; };
+        world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+            return m == rcm::GETSTATE ? 1 : row.answer;
+        };
         EXPECT_EQ(d().GetPlaybackPos(ctx), row.seconds) << row.answer;
         EXPECT_EQ(d().GetTrackLen(ctx), row.seconds) << row.answer;
     }

@@ -115,7 +115,8 @@ BOOL WINAPI FakeSetForegroundWindow(HWND hwnd) {
     return Alive(hwnd);
 }
 
-HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show) {
+HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
+                                   INT show) {
     Call c{"ShellExecuteA", owner};
     c.text = file ? file : "";
     c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
@@ -199,7 +200,9 @@ void World::Answer(UINT msg, LRESULT value) {
 
 void World::Answer(UINT msg, WPARAM wp, LPARAM lp, LRESULT value) {
     auto previous = reply;
-    reply = [=](UINT m, WPARAM w, LPARAM l) { return m == msg && w == wp && l == lp ? value : previous(m, w, l); };
+    reply = [=](UINT m, WPARAM w, LPARAM l) {
+        return m == msg && w == wp && l == lp ? value : previous(m, w, l);
+    };
 }
 
 std::vector<std::string> World::Calls() const {
@@ -220,7 +223,8 @@ ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, 
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress) return;
-    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name; ++desc) {
+    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name;
+         ++desc) {
         if (_stricmp(reinterpret_cast<char*>(base + desc->Name), dll) != 0) continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);

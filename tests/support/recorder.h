@@ -21,12 +21,12 @@ constexpr DWORD kSelfThread = 0x111;
 constexpr DWORD kForegroundThread = 0x222;
 
 struct Call {
-    std::string fn;     // the platform call's name
+    std::string fn;  // the platform call's name
     HWND hwnd = nullptr;
     UINT msg = 0;
     WPARAM wp = 0;
     LPARAM lp = 0;
-    std::string text;   // class name, path or text argument
+    std::string text;      // class name, path or text argument
     UINT_PTR arg[6] = {};  // the raw arguments, in order
     UINT_PTR result = 0;   // what the stand-in answered (lookups, sends and the foreground query)
 };
@@ -37,9 +37,11 @@ struct World {
     int lookupsLeft = -1;
     std::string windowClass;  // when set, FindWindowA finds only this class
     // Answers to messages sent to the live player window.
-    std::function<LRESULT(UINT msg, WPARAM wp, LPARAM lp)> reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
-    std::string caption;     // the player window's text, as GetWindowTextA reads it
-    std::string titleText;   // the text of kTitleWnd, as WM_GETTEXT reads it
+    std::function<LRESULT(UINT msg, WPARAM wp, LPARAM lp)> reply = [](UINT, WPARAM, LPARAM) -> LRESULT {
+        return 0;
+    };
+    std::string caption;    // the player window's text, as GetWindowTextA reads it
+    std::string titleText;  // the text of kTitleWnd, as WM_GETTEXT reads it
     bool titleWindowAlive = true;
     HWND foreground = kForegroundWnd;
     DWORD foregroundThread = kForegroundThread;
@@ -103,7 +105,8 @@ class Recorder {
 // the driver's window class, and one context, created before and released after each test.
 class RecordedDriverTest : public ::testing::Test {
   protected:
-    RecordedDriverTest(const char* driver, const char* windowClass) : rec(driver), windowClass_(windowClass) {}
+    RecordedDriverTest(const char* driver, const char* windowClass)
+        : rec(driver), windowClass_(windowClass) {}
     void SetUp() override {
         ASSERT_TRUE(rec.driver().ok());
         rec.world.windowClass = windowClass_;

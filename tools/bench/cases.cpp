@@ -119,7 +119,8 @@ const Case kCases[] = {
     {&kKestrel, &kIsPaused, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampState); }},
     {&kKestrel, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 0); }},
     {&kKestrel, &kGetTrackLen, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 1); }},
-    {&kKestrel, &kGetSongTitle, "Find, GetText", [](Call& c) {
+    {&kKestrel, &kGetSongTitle, "Find, GetText",
+     [](Call& c) {
          char caption[kWinampCaption];
          return GetWindowTextA(Find(c), caption, kWinampCaption);
      }},
@@ -127,14 +128,17 @@ const Case kCases[] = {
     {&kKestrel, &kSetVolume, "Find, Send",
      [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
     {&kKestrel, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
-    {&kKestrel, &kEject, "Find, front, Post", [](Call& c) {
+    {&kKestrel, &kEject, "Find, front, Post",
+     [](Call& c) {
          HWND w = Find(c);
          ToFront(c);
          return PostMessageA(w, WM_COMMAND, kWinampOpenFiles, 0);
-     }, true},
+     },
+     true},
     {&kKestrel, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampNext); }},
     {&kKestrel, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampPrev); }},
-    {&kKestrel, &kPlayPause, "Find, 2 Send", [](Call& c) {
+    {&kKestrel, &kPlayPause, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          int s = Winamp(w, kWinampState);
          return Send(w, WM_COMMAND, s == 1 || s == 3 ? kWinampPause : kWinampPlay);
@@ -144,22 +148,26 @@ const Case kCases[] = {
     // foobar2000's companion: state 2 plays; times gated on state 0; GetVolume writes back first.
     {&kGrebe, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
     {&kGrebe, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kGrebe, &kGetPlaybackPos, "Find, 2 Send", [](Call& c) {
+    {&kGrebe, &kGetPlaybackPos, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {&kGrebe, &kGetTrackLen, "Find, 2 Send", [](Call& c) {
+    {&kGrebe, &kGetTrackLen, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {&kGrebe, &kGetSongTitle, "Find, Send, GetText", [](Call& c) {
+    {&kGrebe, &kGetSongTitle, "Find, Send, GetText",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {&kGrebe, &kGetVolume, "Find, 3 Send", [](Call& c) {
+    {&kGrebe, &kGetVolume, "Find, 3 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_SETVOLUME, static_cast<WPARAM>(Send(w, RCM_GETVOLUME)));
          return Send(w, RCM_GETVOLUME);
@@ -168,13 +176,16 @@ const Case kCases[] = {
     {&kGrebe, &kSetVolume, "Find, Send",
      [](Call& c) { return Send(Find(c), RCM_SETVOLUME, static_cast<WPARAM>(kFoobarVolume)); }},
     {&kGrebe, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kGrebe, &kEject, "front, Find, Post", [](Call& c) {
+    {&kGrebe, &kEject, "front, Find, Post",
+     [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
-     }, true},
+     },
+     true},
     {&kGrebe, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
     {&kGrebe, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kGrebe, &kPlayPause, "Find, 2 Send", [](Call& c) {
+    {&kGrebe, &kPlayPause, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
@@ -183,17 +194,20 @@ const Case kCases[] = {
     // Winamp 3's companion: state 1 plays, -1 is paused; times in ms gated on state 0.
     {&kSorbet, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
     {&kSorbet, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kSorbet, &kGetPlaybackPos, "Find, 2 Send", [](Call& c) {
+    {&kSorbet, &kGetPlaybackPos, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {&kSorbet, &kGetTrackLen, "Find, 2 Send", [](Call& c) {
+    {&kSorbet, &kGetTrackLen, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {&kSorbet, &kGetSongTitle, "Find, Send, GetText", [](Call& c) {
+    {&kSorbet, &kGetSongTitle, "Find, Send, GetText",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
@@ -202,13 +216,16 @@ const Case kCases[] = {
     {&kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
     {&kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
     {&kSorbet, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kSorbet, &kEject, "front, Find, Post", [](Call& c) {
+    {&kSorbet, &kEject, "front, Find, Post",
+     [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
-     }, true},
+     },
+     true},
     {&kSorbet, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
     {&kSorbet, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kSorbet, &kPlayPause, "Find, 2 Send", [](Call& c) {
+    {&kSorbet, &kPlayPause, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 1 ? RCM_PAUSE : RCM_PLAY);
      }},
@@ -219,23 +236,26 @@ const Case kCases[] = {
     {&kGxp, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
     {&kGxp, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
     {&kGxp, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {&kGxp, &kGetSongTitle, "Find, Send, GetText", [](Call& c) {
+    {&kGxp, &kGetSongTitle, "Find, Send, GetText",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
     {&kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
     {&kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kGxp, &kSetVolume, "Find, Send",
-     [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {&kGxp, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
     {&kGxp, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT, 0); }},
-    {&kGxp, &kEject, "front, Find, Post", [](Call& c) {
+    {&kGxp, &kEject, "front, Find, Post",
+     [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
-     }, true},
+     },
+     true},
     {&kGxp, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
     {&kGxp, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kGxp, &kPlayPause, "2 Find, 2 Send", [](Call& c) {
+    {&kGxp, &kPlayPause, "2 Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          int s = Send(Find(c), RCM_GETSTATE);
          return Send(w, s == 0 || s == 1 || s == 2 || s == 10 ? RCM_PLAY : RCM_PAUSE);
@@ -247,23 +267,26 @@ const Case kCases[] = {
     {&kRzx, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
     {&kRzx, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
     {&kRzx, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {&kRzx, &kGetSongTitle, "Find, Send, GetText", [](Call& c) {
+    {&kRzx, &kGetSongTitle, "Find, Send, GetText",
+     [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
     {&kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
     {&kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kRzx, &kSetVolume, "Find, Send",
-     [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {&kRzx, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
     {&kRzx, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kRzx, &kEject, "front, Find, Post", [](Call& c) {
+    {&kRzx, &kEject, "front, Find, Post",
+     [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
-     }, true},
+     },
+     true},
     {&kRzx, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
     {&kRzx, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kRzx, &kPlayPause, "Find, 2 Send", [](Call& c) {
+    {&kRzx, &kPlayPause, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
@@ -272,17 +295,20 @@ const Case kCases[] = {
     // Nerine player's main window: times gated on state 0; the title from a second window.
     {&kNerine, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
     {&kNerine, &kIsPaused, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETSTATE); }},
-    {&kNerine, &kGetPlaybackPos, "Find, 2 Send", [](Call& c) {
+    {&kNerine, &kGetPlaybackPos, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETPOSITION);
      }},
-    {&kNerine, &kGetTrackLen, "Find, 3 Send", [](Call& c) {
+    {&kNerine, &kGetTrackLen, "Find, 3 Send",
+     [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETREMAINING) + Nerine(w, NERINE_GETPOSITION);
      }},
-    {&kNerine, &kGetSongTitle, "Find, 2 Send", [](Call& c) {
+    {&kNerine, &kGetSongTitle, "Find, 2 Send",
+     [](Call& c) {
          auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
          return Send(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.title));
      }},
@@ -293,7 +319,8 @@ const Case kCases[] = {
     {&kNerine, &kEject, "front", [](Call& c) { return ToFront(c); }},
     {&kNerine, &kNextTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_NEXT); }},
     {&kNerine, &kPrevTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_PREV); }},
-    {&kNerine, &kPlayPause, "Find, 2 Send", [](Call& c) {
+    {&kNerine, &kPlayPause, "Find, 2 Send",
+     [](Call& c) {
          HWND w = Find(c);
          return Nerine(w, Nerine(w, NERINE_GETSTATE) == 0 ? NERINE_PLAY : NERINE_PAUSE);
      }},

@@ -16,7 +16,6 @@
 // The rooms: cases (the table), timing (the method), sim_session (the simulated player), report
 // (the Markdown), command_line (the settings); main only runs the cases in turn.
 #include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -85,8 +84,8 @@ int main(int argc, char** argv) {
             for (const Case& k : Cases()) {
                 if (k.target != t) continue;
                 Figure f = Measure(k, c, sim.window(), s);
-                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver,
-                             k.exp->name, Us(f.driverUs).c_str(), Us(f.bareUs).c_str(), f.ratio);
+                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver, k.exp->name,
+                             Us(f.driverUs).c_str(), Us(f.bareUs).c_str(), f.ratio);
                 r.figures.push_back(f);
                 if (k.exp != &kIsPaused) continue;
                 // The method's own scatter: the same bare calls on both sides, where the true ratio is 1.

@@ -24,7 +24,6 @@ constexpr const char* kNotTimed =
     "it returns, and between blocks, outside the timing, the bench waits until the simulator has "
     "counted every eject sent, so that each block starts with the player's queue drained.\n";
 
-
 std::string Format(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
@@ -56,10 +55,11 @@ std::string Report(const Settings& s, const Results& r) {
     out += std::string(s.quick ? "Quick run (a smoke run: its ratios stray by several per cent; the "
                                  "README's figures come from the full run)"
                                : "Full run") +
-           ": " + std::to_string(s.blocks) +
-           " blocks per side and export, each about " + Format("%.0f", s.blockMs) +
+           ": " + std::to_string(s.blocks) + " blocks per side and export, each about " +
+           Format("%.0f", s.blockMs) +
            " ms, driver and bare blocks alternating; a side's time per call is the median of its "
-           "block times. Ratio = driver / bare, target at most " + Format("%.2f", kTarget) +
+           "block times. Ratio = driver / bare, target at most " +
+           Format("%.2f", kTarget) +
            ". Pair IQR: the quartiles of the ratios of each driver block to the bare block after it.\n\n";
 
     int within = 0;
@@ -89,8 +89,9 @@ std::string Report(const Settings& s, const Results& r) {
 
     if (!r.controls.empty()) {
         out += "### The method's own scatter\n\n";
-        out += "The bare calls of `isPaused` (Find, Send) timed against themselves, in the same way; the "
-               "true ratio is 1, so the distance from 1 shows how far a ratio above can stray by chance.\n\n";
+        out +=
+            "The bare calls of `isPaused` (Find, Send) timed against themselves, in the same way; the "
+            "true ratio is 1, so the distance from 1 shows how far a ratio above can stray by chance.\n\n";
         out += "| Player of | Ratio | Pair IQR |\n|---|--:|--:|\n";
         for (const Control& a : r.controls)
             out += std::string("| ") + a.driver + " | " + Format("%.3f", a.ratio) + " | " +
@@ -100,7 +101,8 @@ std::string Report(const Settings& s, const Results& r) {
 
     if (!r.loads.empty()) {
         out += "### Loading a driver\n\n";
-        out += "| Driver | `LoadLibraryA` + 20 × `GetProcAddress` by name, µs | `FreeLibrary`, µs | Cycles |\n";
+        out +=
+            "| Driver | `LoadLibraryA` + 20 × `GetProcAddress` by name, µs | `FreeLibrary`, µs | Cycles |\n";
         out += "|---|--:|--:|--:|\n";
         for (const LoadFigure& l : r.loads)
             out += "| " + l.driver + " | " + Us(l.loadBindUs) + " | " + Us(l.freeUs) + " | " +

@@ -8,9 +8,9 @@ namespace bench {
 
 struct Settings {
     // Many short blocks: a preempted block then spoils one sample of hundreds, not a tenth of a long one.
-    int blocks = 501;       // per side
-    double blockMs = 2;     // the length a block aims at
-    int cycles = 200;       // load/bind/free cycles
+    int blocks = 501;    // per side
+    double blockMs = 2;  // the length a block aims at
+    int cycles = 200;    // load/bind/free cycles
     bool quick = false;
     std::vector<std::string> only;
     std::string machine;

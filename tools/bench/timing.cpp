@@ -28,7 +28,6 @@ double NowUs() {
     return static_cast<double>(t.QuadPart) / g_ticksPerUs;
 }
 
-
 namespace {
 
 // Microseconds per call over one block of calls.

@@ -32,7 +32,6 @@ struct LoadFigure {
     int cycles;
 };
 
-
 // LoadLibrary plus the twenty GetProcAddress by name, and FreeLibrary, over repeated cycles. Run
 // while nothing else holds the DLL, so that every cycle maps it afresh.
 bool TimeLoad(const std::string& path, const Settings& s, LoadFigure& f, std::string& why);

@@ -95,8 +95,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
     app.add_option("--format", format, "status, watch and list: the line from this template")
         ->type_name("TEMPLATE")
         ->excludes(jsonFlag);
-    app.add_option("--count", inv.count, "watch: stop after N lines")->type_name("N")->check(
-        CLI::Range(1, 1000000000));
+    app.add_option("--count", inv.count, "watch: stop after N lines")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000000));
     app.add_flag("--follow", inv.follow, "watch: a line only when it differs from the last one");
     app.add_option("--wait", inv.wait, "start: wait up to S seconds for the player (default 10)")
         ->type_name("S")
@@ -122,8 +123,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
                 ->required()
                 ->check(CLI::Validator([](std::string& s) { return s.empty() ? kNoPath : ""; }, ""));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     app.require_subcommand(0, 1);
@@ -163,8 +163,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
     if (app.count("--format")) {
         std::string error;
         const Template::Fields fields = list ? Template::Fields::Identity : Template::Fields::Status;
-        if (!inv.output.tmpl.Parse(format, fields, error))
-            return usage(error);
+        if (!inv.output.tmpl.Parse(format, fields, error)) return usage(error);
         inv.output.kind = Output::Kind::Template;
     }
     return true;

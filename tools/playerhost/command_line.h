@@ -7,8 +7,21 @@
 
 namespace playerhost {
 
-enum class Command { Status, Watch, PlayPause, Stop, Next, Prev, Eject, Volume, Repeat, Shuffle, Start,
-                     Close, List };
+enum class Command {
+    Status,
+    Watch,
+    PlayPause,
+    Stop,
+    Next,
+    Prev,
+    Eject,
+    Volume,
+    Repeat,
+    Shuffle,
+    Start,
+    Close,
+    List
+};
 
 // The driver word that means the first driver, in list's order, whose player runs.
 constexpr char kAuto[] = "auto";
@@ -20,8 +33,8 @@ struct Invocation {
     int wait = 10;        // start: seconds
     std::string driver;   // a path, a bare name, or kAuto
     Command command = Command::Status;
-    std::string path;     // start
-    int number = 0;       // volume, or 1/0 for on/off
+    std::string path;  // start
+    int number = 0;    // volume, or 1/0 for on/off
     Output output;
 };
 

@@ -22,12 +22,11 @@ bool EndsWithDll(const std::string& s) {
 
 std::string SystemMessage(DWORD code) {
     char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                             0, text, sizeof text, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                             text, sizeof text, nullptr);
     while (n && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
         text[--n] = 0;
-    return n ? std::string(text) + " (error " + std::to_string(code) + ")"
-             : "error " + std::to_string(code);
+    return n ? std::string(text) + " (error " + std::to_string(code) + ")" : "error " + std::to_string(code);
 }
 
 HMODULE Load(const std::string& path, std::string& error) {

@@ -10,15 +10,32 @@ namespace playerhost {
 
 namespace {
 
-const char* YesNo(bool b) { return b ? "yes" : "no"; }
-const char* OnOff(bool b) { return b ? "on" : "off"; }
+const char* YesNo(bool b) {
+    return b ? "yes" : "no";
+}
+const char* OnOff(bool b) {
+    return b ? "on" : "off";
+}
 
 std::string Volume(int volume) {
     return volume == -1 ? "n/a" : std::to_string(volume);
 }
 
-enum Field { kDriver, kPlayer, kExe, kRunning, kTitle, kPosition, kLength, kPositionS, kLengthS, kPaused,
-             kVolume, kRepeat, kShuffle };
+enum Field {
+    kDriver,
+    kPlayer,
+    kExe,
+    kRunning,
+    kTitle,
+    kPosition,
+    kLength,
+    kPositionS,
+    kLengthS,
+    kPaused,
+    kVolume,
+    kRepeat,
+    kShuffle
+};
 
 struct FieldInfo {
     const char* name;
@@ -27,10 +44,10 @@ struct FieldInfo {
 };
 
 constexpr FieldInfo kFields[] = {
-    {"driver", kDriver, true},        {"player", kPlayer, true},      {"exe", kExe, true},
-    {"running", kRunning, true},      {"title", kTitle, false},       {"position", kPosition, false},
-    {"length", kLength, false},       {"position_s", kPositionS, false}, {"length_s", kLengthS, false},
-    {"paused", kPaused, false},       {"volume", kVolume, false},     {"repeat", kRepeat, false},
+    {"driver", kDriver, true},    {"player", kPlayer, true},         {"exe", kExe, true},
+    {"running", kRunning, true},  {"title", kTitle, false},          {"position", kPosition, false},
+    {"length", kLength, false},   {"position_s", kPositionS, false}, {"length_s", kLengthS, false},
+    {"paused", kPaused, false},   {"volume", kVolume, false},        {"repeat", kRepeat, false},
     {"shuffle", kShuffle, false},
 };
 
@@ -89,9 +106,9 @@ std::string Clock(int seconds) {
 }
 
 std::string StatusLine(const Status& s) {
-    return s.player + ": running " + YesNo(s.running) + ", title \"" + s.title + "\", " +
-           Clock(s.position) + "/" + Clock(s.length) + ", paused " + YesNo(s.paused) + ", volume " +
-           Volume(s.volume) + ", repeat " + OnOff(s.repeat) + ", shuffle " + OnOff(s.shuffle);
+    return s.player + ": running " + YesNo(s.running) + ", title \"" + s.title + "\", " + Clock(s.position) +
+           "/" + Clock(s.length) + ", paused " + YesNo(s.paused) + ", volume " + Volume(s.volume) +
+           ", repeat " + OnOff(s.repeat) + ", shuffle " + OnOff(s.shuffle);
 }
 
 std::string ListLine(const Status& s) {

@@ -37,9 +37,15 @@ struct Companion {
     bool valueOptions;
 };
 
-int FoobarVolume(int v) { return -((255 - v) * 10000 / 255); }  // -10000 silent .. 0 full
-int SameVolume(int v) { return v; }
-int PercentVolume(int v) { return v * 100 / 255; }
+int FoobarVolume(int v) {
+    return -((255 - v) * 10000 / 255);
+}  // -10000 silent .. 0 full
+int SameVolume(int v) {
+    return v;
+}
+int PercentVolume(int v) {
+    return v * 100 / 255;
+}
 
 constexpr Companion kCompanions[] = {
     {"grebe", "MVS_REMOTE_CONTROL", 0, 1, 2, 1000, FoobarVolume, false},
@@ -51,7 +57,8 @@ constexpr Companion kCompanions[] = {
 class CompanionWindow : public PlayerWindow {
   public:
     CompanionWindow(const Companion& kind, const Options& options)
-        : PlayerWindow(kind.windowClass, options), kind_(kind),
+        : PlayerWindow(kind.windowClass, options),
+          kind_(kind),
           volume_(kind.volumeFromInterface(options.volume)) {}
 
   protected:
@@ -89,8 +96,7 @@ class CompanionWindow : public PlayerWindow {
             if (!kind_.valueOptions) return false;
             model_.setShuffle(wParam != 0);
             break;
-        default:
-            return false;
+        default: return false;
         }
         return true;
     }

@@ -20,8 +20,8 @@ struct PlayerName {
 };
 
 constexpr PlayerName kPlayers[] = {
-    {"kestrel", "winamp"},   {"grebe", "foobar2000"}, {"sorbet", "studio"},
-    {"gxp", "gxplayer"},     {"rzx", "RZXPlayer"},    {"nerine", "nerine"},
+    {"kestrel", "winamp"}, {"grebe", "foobar2000"}, {"sorbet", "studio"},
+    {"gxp", "gxplayer"},   {"rzx", "RZXPlayer"},    {"nerine", "nerine"},
 };
 
 // The driver whose name or player executable name matches, ignoring case; empty if none.

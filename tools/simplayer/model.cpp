@@ -4,8 +4,13 @@ namespace sim {
 
 Model::Model(PlayState state, int track, int positionMs, bool repeat, bool shuffle, bool frozen,
              std::uint64_t nowMs)
-    : state_(state), track_(track), positionMs_(positionMs), repeat_(repeat), shuffle_(shuffle),
-      frozen_(frozen), lastMs_(nowMs) {}
+    : state_(state),
+      track_(track),
+      positionMs_(positionMs),
+      repeat_(repeat),
+      shuffle_(shuffle),
+      frozen_(frozen),
+      lastMs_(nowMs) {}
 
 void Model::Advance(std::uint64_t nowMs) {
     std::uint64_t elapsed = nowMs - lastMs_;
@@ -40,10 +45,8 @@ void Model::Pause() {
 }
 
 void Model::TogglePause() {
-    if (state_ == PlayState::Playing)
-        state_ = PlayState::Paused;
-    else if (state_ == PlayState::Paused)
-        state_ = PlayState::Playing;
+    if (state_ == PlayState::Playing) state_ = PlayState::Paused;
+    else if (state_ == PlayState::Paused) state_ = PlayState::Playing;
 }
 
 void Model::Stop() {

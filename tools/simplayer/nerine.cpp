@@ -33,8 +33,8 @@ class NerineWindow : public PlayerWindow {
     bool Create(HINSTANCE instance, int show) override {
         // A window of its own, not a child: the driver only ever sees its handle.
         if (!RegisterClassOnce(instance, kTitleClass, TitleProc)) return false;
-        title_ = CreateWindowExA(0, kTitleClass, "", WS_POPUP, 0, 0, 300, 20, nullptr, nullptr,
-                                 instance, nullptr);
+        title_ =
+            CreateWindowExA(0, kTitleClass, "", WS_POPUP, 0, 0, 300, 20, nullptr, nullptr, instance, nullptr);
         if (!title_) return false;
         SetWindowLongPtrA(title_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return PlayerWindow::Create(instance, show);

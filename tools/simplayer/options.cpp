@@ -28,7 +28,7 @@ bool ParseState(const std::string& text, PlayState& out) {
 std::vector<std::string> SplitOptions(const char* text) {
     std::vector<std::string> words;
     std::string word;
-    for (const char* p = text ? text : ""; ; ++p) {
+    for (const char* p = text ? text : "";; ++p) {
         if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || !*p) {
             if (!word.empty()) words.push_back(word);
             word.clear();
@@ -48,8 +48,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.frozen = true;
             continue;
         }
-        static const char* const kValued[] = {"--player", "--state", "--track", "--position", "--volume",
-                                              "--repeat", "--shuffle", "--lifetime", "--title-window"};
+        static const char* const kValued[] = {"--player",   "--state",    "--track",
+                                              "--position", "--volume",   "--repeat",
+                                              "--shuffle",  "--lifetime", "--title-window"};
         bool known = false;
         for (const char* v : kValued) known = known || name == v;
         if (!known) {
@@ -68,10 +69,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         else if (name == "--track") ok = ParseInt(value, 1, kTrackCount, o.track);
         else if (name == "--position") ok = ParseInt(value, 0, kMaxSeconds, o.position);
         else if (name == "--volume") ok = ParseInt(value, 0, 255, o.volume);
-        else if (name == "--repeat") { ok = ParseInt(value, 0, 1, n); o.repeat = n; }
-        else if (name == "--shuffle") { ok = ParseInt(value, 0, 1, n); o.shuffle = n; }
-        else if (name == "--lifetime") ok = ParseInt(value, 1, kMaxSeconds, o.lifetime);
-        else { ok = ParseInt(value, 0, 1, n); o.titleWindow = n; }  // --title-window
+        else if (name == "--repeat") {
+            ok = ParseInt(value, 0, 1, n);
+            o.repeat = n;
+        } else if (name == "--shuffle") {
+            ok = ParseInt(value, 0, 1, n);
+            o.shuffle = n;
+        } else if (name == "--lifetime") ok = ParseInt(value, 1, kMaxSeconds, o.lifetime);
+        else {
+            ok = ParseInt(value, 0, 1, n);
+            o.titleWindow = n;
+        }  // --title-window
         if (!ok) {
             error = "bad value '" + value + "' for " + name;
             return false;

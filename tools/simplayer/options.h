@@ -12,12 +12,12 @@ namespace sim {
 struct Options {
     std::string player;  // driver name; empty: taken from the executable's own name
     PlayState state = PlayState::Playing;
-    int track = 1;       // 1-based
-    int position = 0;    // seconds
-    int volume = 200;    // interface units, 0 to 255
+    int track = 1;     // 1-based
+    int position = 0;  // seconds
+    int volume = 200;  // interface units, 0 to 255
     bool repeat = false;
     bool shuffle = false;
-    int lifetime = 0;    // seconds; 0 runs until closed
+    int lifetime = 0;  // seconds; 0 runs until closed
     bool frozen = false;
     bool titleWindow = true;  // Nerine: false answers 0 for the title window
 };

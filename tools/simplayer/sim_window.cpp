@@ -11,9 +11,10 @@ constexpr UINT_PTR kLifetimeTimer = 2;
 }  // namespace
 
 PlayerWindow::PlayerWindow(const char* windowClass, const Options& options)
-    : model_(options.state, options.track - 1, options.position * 1000, options.repeat,
-             options.shuffle, options.frozen, GetTickCount64()),
-      options_(options), windowClass_(windowClass) {}
+    : model_(options.state, options.track - 1, options.position * 1000, options.repeat, options.shuffle,
+             options.frozen, GetTickCount64()),
+      options_(options),
+      windowClass_(windowClass) {}
 
 bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc) {
     WNDCLASSA wc{};
@@ -27,8 +28,8 @@ bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPR
 
 bool PlayerWindow::Create(HINSTANCE instance, int show) {
     if (!RegisterClassOnce(instance, windowClass_, Proc)) return false;
-    hwnd_ = CreateWindowExA(0, windowClass_, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                            400, 120, nullptr, nullptr, instance, this);
+    hwnd_ = CreateWindowExA(0, windowClass_, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 120,
+                            nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
     SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
     if (options_.lifetime > 0) SetTimer(hwnd_, kLifetimeTimer, options_.lifetime * 1000u, nullptr);
@@ -61,10 +62,8 @@ LRESULT CALLBACK PlayerWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kDiagEjectCount:
-        return ejects_;
-    case kDiagVolume:
-        return NativeVolume();
+    case kDiagEjectCount: return ejects_;
+    case kDiagVolume: return NativeVolume();
     case WM_TIMER:
         if (wParam == kLifetimeTimer) DestroyWindow(hwnd);
         else Sync();
@@ -77,8 +76,7 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         hwnd_ = nullptr;
         return 0;
-    default:
-        break;
+    default: break;
     }
     if (message == WM_COMMAND || (message >= WM_USER && message < WM_APP)) {
         model_.Advance(GetTickCount64());

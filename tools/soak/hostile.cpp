@@ -11,17 +11,17 @@ namespace hostile {
 namespace {
 
 const Profile kProfiles[] = {
-    {kDrivers[0], OptionForm::ThroughPointer, false, true, true},   // kestrel
-    {kDrivers[1], OptionForm::RepeatAsResult, false, false, false}, // grebe
-    {kDrivers[2], OptionForm::RepeatAsResult, false, false, false}, // sorbet
-    {kDrivers[3], OptionForm::RepeatAsResult, false, false, false}, // rzx
-    {kDrivers[4], OptionForm::ThroughPointer, true, false, false},  // gxp
-    {kDrivers[5], OptionForm::None, false, false, true},            // nerine
+    {kDrivers[0], OptionForm::ThroughPointer, false, true, true},    // kestrel
+    {kDrivers[1], OptionForm::RepeatAsResult, false, false, false},  // grebe
+    {kDrivers[2], OptionForm::RepeatAsResult, false, false, false},  // sorbet
+    {kDrivers[3], OptionForm::RepeatAsResult, false, false, false},  // rzx
+    {kDrivers[4], OptionForm::ThroughPointer, true, false, false},   // gxp
+    {kDrivers[5], OptionForm::None, false, false, true},             // nerine
 };
 static_assert(sizeof kProfiles / sizeof kProfiles[0] == sizeof kDrivers / sizeof kDrivers[0]);
 
-constexpr int kSpecialInts[] = {0, 1, 2, 3, -1, -2, 10, 100, 255, 256, 65535, INT_MIN, INT_MIN + 1, INT_MAX,
-                                INT_MAX - 1};
+constexpr int kSpecialInts[] = {0,   1,   2,     3,       -1,          -2,      10,         100,
+                                255, 256, 65535, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1};
 
 // The page size of every Windows target this project builds for.
 constexpr int kPage = 4096;
@@ -37,7 +37,8 @@ int Capacity(Rng& rng) {
         int picks[] = {0, -1, INT_MIN, static_cast<int>(rng.Next() | 0x80000000u)};
         return picks[rng.Below(4)];
     }
-    return rng.OneIn(2) ? 1 + static_cast<int>(rng.Below(64)) : 1 + static_cast<int>(rng.Below(GuardedArea::kMaxBuffer));
+    return rng.OneIn(2) ? 1 + static_cast<int>(rng.Below(64))
+                        : 1 + static_cast<int>(rng.Below(GuardedArea::kMaxBuffer));
 }
 
 int OptionId(Rng& rng) {
@@ -61,11 +62,13 @@ bool Terminated(const char* buffer, int capacity) {
     return memchr(buffer, 0, static_cast<size_t>(capacity)) != nullptr;
 }
 
-std::string Strings(const player_host::Api& api, const Profile& profile, int which, Rng& rng, GuardedArea& area) {
+std::string Strings(const player_host::Api& api, const Profile& profile, int which, Rng& rng,
+                    GuardedArea& area) {
     const char* expected = which == kGetEXE ? profile.info.exeName : profile.info.playerName;
     // The interface asks for at least 15 bytes for the executable's name, 21 for the player's.
     int minimum = which == kGetEXE ? 15 : 21;
-    int length = minimum + (rng.OneIn(2) ? 0 : static_cast<int>(rng.Below(GuardedArea::kMaxBuffer - minimum)));
+    int length =
+        minimum + (rng.OneIn(2) ? 0 : static_cast<int>(rng.Below(GuardedArea::kMaxBuffer - minimum)));
     // The area is refilled for a null buffer too, so that a stray write anywhere shows.
     char* buffer = area.Buffer(length, rng);
     if (rng.OneIn(10)) buffer = nullptr;
@@ -74,7 +77,8 @@ std::string Strings(const player_host::Api& api, const Profile& profile, int whi
     fn(buffer, unused);
     char args[64];
     snprintf(args, sizeof args, "%s %d bytes, %d", buffer ? "buffer" : "null", length, unused);
-    if (!buffer) return area.IntactOutside(nullptr, 0) ? "" : Describe("wrote with a null buffer", which, args);
+    if (!buffer)
+        return area.IntactOutside(nullptr, 0) ? "" : Describe("wrote with a null buffer", which, args);
     if (!area.IntactOutside(buffer, length)) return Describe("wrote outside the buffer", which, args);
     if (!Terminated(buffer, length) || strcmp(buffer, expected) != 0)
         return Describe("not the expected name", which, args);
@@ -91,11 +95,13 @@ std::string SongTitle(const player_host::Api& api, PlayerContext* ctx, Rng& rng,
     char args[64];
     snprintf(args, sizeof args, "%s %d bytes, capacity %d", buffer ? "buffer" : "null", length, capacity);
     if (!buffer || capacity < 1) {
-        if (!area.IntactOutside(nullptr, 0)) return Describe("wrote without a usable buffer", kGetSongTitle, args);
+        if (!area.IntactOutside(nullptr, 0))
+            return Describe("wrote without a usable buffer", kGetSongTitle, args);
         return "";
     }
     if (!area.IntactOutside(buffer, length)) return Describe("wrote outside the buffer", kGetSongTitle, args);
-    if (!Terminated(buffer, capacity)) return Describe("title not terminated within the capacity", kGetSongTitle, args);
+    if (!Terminated(buffer, capacity))
+        return Describe("title not terminated within the capacity", kGetSongTitle, args);
     return "";
 }
 
@@ -117,7 +123,8 @@ std::string GetOptions(const player_host::Api& api, const Profile& profile, Play
     switch (profile.options) {
     case OptionForm::ThroughPointer:
         if (!Flag(result)) return Describe("result is not 0 or 1", kGetPlayerOptions, args);
-        if (result == 0 && !unchanged) return Describe("answered 0 but wrote the value", kGetPlayerOptions, args);
+        if (result == 0 && !unchanged)
+            return Describe("answered 0 but wrote the value", kGetPlayerOptions, args);
         break;
     case OptionForm::RepeatAsResult:
         if (!unchanged) return Describe("wrote through the pointer", kGetPlayerOptions, args);
@@ -179,7 +186,8 @@ uint64_t NameHash(const char* name) {
 }
 
 GuardedArea::GuardedArea() {
-    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, kAreaPages * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    auto* pages = static_cast<char*>(
+        VirtualAlloc(nullptr, kAreaPages * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!pages) return;
     DWORD old;
     guard_ = pages + (kAreaPages - 1) * kPage;
@@ -214,14 +222,10 @@ std::string Call(const player_host::Api& api, const Profile& profile, PlayerCont
     char args[64];
     switch (which) {
     case kGetEXE:
-    case kGetPlayerName:
-        return Strings(api, profile, which, rng, area);
-    case kGetSongTitle:
-        return SongTitle(api, ctx, rng, area);
-    case kGetPlayerOptions:
-        return GetOptions(api, profile, ctx, rng, area);
-    case kSetPlayerOptions:
-        return SetOptions(api, profile, ctx, rng);
+    case kGetPlayerName: return Strings(api, profile, which, rng, area);
+    case kGetSongTitle: return SongTitle(api, ctx, rng, area);
+    case kGetPlayerOptions: return GetOptions(api, profile, ctx, rng, area);
+    case kSetPlayerOptions: return SetOptions(api, profile, ctx, rng);
     case kisPaused:
     case kisPlayerOpened: {
         int v = (which == kisPaused ? api.isPaused : api.isPlayerOpened)(ctx);

@@ -28,8 +28,8 @@ enum class OptionForm {
 struct Profile {
     DriverInfo info;
     OptionForm options;
-    bool setAnswersOne;    // SetPlayerOptions answers 1 for any id
-    bool volumeUnreadable; // GetVolume is always -1
+    bool setAnswersOne;       // SetPlayerOptions answers 1 for any id
+    bool volumeUnreadable;    // GetVolume is always -1
     bool sendsWithoutLookup;  // sends to the null handle when the lookup fails
 };
 
@@ -82,9 +82,26 @@ class GuardedArea {
 
 // The exports a host calls with a context between InitPlayer and DestroyPlayer (ordinal - 1).
 enum ExportIndex : int {
-    kClosePlayer, kDestroyPlayer, kEject, kGetEXE, kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions,
-    kGetSongTitle, kGetTrackLen, kGetVolume, kInitPlayer, kNextTrack, kPlayPause, kPrevTrack,
-    kSetPlayerOptions, kSetVolume, kStartPlayer, kStop, kisPaused, kisPlayerOpened,
+    kClosePlayer,
+    kDestroyPlayer,
+    kEject,
+    kGetEXE,
+    kGetPlaybackPos,
+    kGetPlayerName,
+    kGetPlayerOptions,
+    kGetSongTitle,
+    kGetTrackLen,
+    kGetVolume,
+    kInitPlayer,
+    kNextTrack,
+    kPlayPause,
+    kPrevTrack,
+    kSetPlayerOptions,
+    kSetVolume,
+    kStartPlayer,
+    kStop,
+    kisPaused,
+    kisPlayerOpened,
 };
 inline const char* ExportName(int index) {
     return player_host::kExportNames[index];
@@ -92,9 +109,9 @@ inline const char* ExportName(int index) {
 
 // Every export but InitPlayer and DestroyPlayer, which a caller pairs itself.
 constexpr int kCallable[] = {
-    kClosePlayer, kEject, kGetEXE, kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions, kGetSongTitle,
-    kGetTrackLen, kGetVolume, kNextTrack, kPlayPause, kPrevTrack, kSetPlayerOptions, kSetVolume,
-    kStartPlayer, kStop, kisPaused, kisPlayerOpened,
+    kClosePlayer,      kEject,       kGetEXE,      kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions,
+    kGetSongTitle,     kGetTrackLen, kGetVolume,   kNextTrack,      kPlayPause,     kPrevTrack,
+    kSetPlayerOptions, kSetVolume,   kStartPlayer, kStop,           kisPaused,      kisPlayerOpened,
 };
 static_assert(kCallable[0] == kClosePlayer, "ClosePlayer first, so that a caller can draw it apart");
 

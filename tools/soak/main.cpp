@@ -19,7 +19,6 @@
 // Prints the violations found (the first few in full) and one summary line; exit code 0 when clean,
 // 1 on a violation, 2 on a usage error, 3 on a crash or a stuck call.
 #include <windows.h>
-
 #include <getopt.h>
 
 #include <atomic>
@@ -95,13 +94,15 @@ LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
     void* address = info->ExceptionRecord->ExceptionAddress;
     char module[MAX_PATH] = "?";
     HMODULE owner = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &owner))
+    if (GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<LPCSTR>(address), &owner))
         GetModuleFileNameA(owner, module, sizeof module);
     printf("CRASH %s: export %s, exception %08lx at %p (%s+0x%llx)", g_driver, SlotExport(t_slot),
            info->ExceptionRecord->ExceptionCode, address, module,
            static_cast<unsigned long long>(static_cast<char*>(address) - reinterpret_cast<char*>(owner)));
-    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && info->ExceptionRecord->NumberParameters >= 2)
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+        info->ExceptionRecord->NumberParameters >= 2)
         printf(", %s %p", info->ExceptionRecord->ExceptionInformation[0] ? "writing" : "reading",
                reinterpret_cast<void*>(info->ExceptionRecord->ExceptionInformation[1]));
     printf("\n");
@@ -156,13 +157,17 @@ unsigned long long HeapInUse() {
 class Soak {
   public:
     Soak(const Settings& s, const hostile::Profile& profile, const player_host::Api& api)
-        : s_(s), profile_(profile), api_(api), simPath_(WinPath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
+        : s_(s),
+          profile_(profile),
+          api_(api),
+          simPath_(WinPath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
 
     // One phase: the host threads, the controller and the watchdog for this long.
     void Run(int seconds, uint64_t phaseSeed) {
         stop_ = false;
         std::vector<std::thread> hosts;
-        for (int i = 0; i < s_.threads; ++i) hosts.emplace_back([=, this] { Host(i, hostile::MixSeed(phaseSeed, i)); });
+        for (int i = 0; i < s_.threads; ++i)
+            hosts.emplace_back([=, this] { Host(i, hostile::MixSeed(phaseSeed, i)); });
         std::thread controller([=, this] { Controller(hostile::MixSeed(phaseSeed, kControllerSlot)); });
         std::thread watchdog([this] { Watchdog(); });
         Sleep(static_cast<DWORD>(seconds) * 1000);
@@ -187,10 +192,12 @@ class Soak {
             int calls = 100 + static_cast<int>(rng.Below(400));
             for (int i = 0; i < calls && !stop_; ++i) {
                 // ClosePlayer ends the player of two drivers: rare, or the player would hardly run.
-                int which = rng.OneIn(20000) ? hostile::kClosePlayer
-                                            : hostile::kCallable[1 + rng.Below(std::size(hostile::kCallable) - 1)];
+                int which = rng.OneIn(20000)
+                                ? hostile::kClosePlayer
+                                : hostile::kCallable[1 + rng.Below(std::size(hostile::kCallable) - 1)];
                 PlayerContext* c = rng.OneIn(20) ? nullptr : ctx;
-                std::string v = Watched(which, [&] { return hostile::Call(api_, profile_, c, which, rng, area); });
+                std::string v =
+                    Watched(which, [&] { return hostile::Call(api_, profile_, c, which, rng, area); });
                 ++g_figures.calls;
                 if (!v.empty()) Report(v);
             }
@@ -214,8 +221,10 @@ class Soak {
         static const char* const kStates[] = {"playing", "paused", "stopped"};
         char options[160];
         // The lifetime only ends a player that this run fails to end itself.
-        snprintf(options, sizeof options, "--lifetime 60 --state %s --track %u --position %u --volume %u --repeat %u --shuffle %u",
-                 kStates[rng.Below(3)], 1 + rng.Below(4), rng.Below(150), rng.Below(256), rng.Below(2), rng.Below(2));
+        snprintf(options, sizeof options,
+                 "--lifetime 60 --state %s --track %u --position %u --volume %u --repeat %u --shuffle %u",
+                 kStates[rng.Below(3)], 1 + rng.Below(4), rng.Below(150), rng.Below(256), rng.Below(2),
+                 rng.Below(2));
         return options;
     }
 
@@ -240,12 +249,15 @@ class Soak {
             STARTUPINFOA si{};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
-            if (!CreateProcessA(simPath_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            if (!CreateProcessA(simPath_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, &si, &pi))
                 return nullptr;
             CloseHandle(pi.hThread);
             process = pi.hProcess;
             g_player = process;
-            if (!WaitFor([&] { return Window() != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 20000)) {
+            if (!WaitFor(
+                    [&] { return Window() != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; },
+                    20000)) {
                 TerminateProcess(process, 1);
                 g_player = nullptr;
                 CloseHandle(process);
@@ -275,7 +287,8 @@ class Soak {
             } else {
                 // Closed as the player's own close command does: the driver's ClosePlayer where it
                 // has one, else WM_CLOSE to the companion's window.
-                if (profile_.info.name == std::string("kestrel") || profile_.info.name == std::string("nerine")) {
+                if (profile_.info.name == std::string("kestrel") ||
+                    profile_.info.name == std::string("nerine")) {
                     PlayerContext* ctx = api_.InitPlayer();
                     Watched(hostile::kClosePlayer, [&] { return api_.ClosePlayer(ctx); });
                     api_.DestroyPlayer(ctx);
@@ -323,9 +336,12 @@ class Soak {
 
 bool ParseArgs(int argc, char** argv, Settings& s) {
     static const option kOptions[] = {
-        {"driver", required_argument, nullptr, 'd'},  {"seconds", required_argument, nullptr, 's'},
-        {"threads", required_argument, nullptr, 't'}, {"seed", required_argument, nullptr, 'r'},
-        {"stuck-ms", required_argument, nullptr, 'k'}, {"tolerance-kib", required_argument, nullptr, 'm'},
+        {"driver", required_argument, nullptr, 'd'},
+        {"seconds", required_argument, nullptr, 's'},
+        {"threads", required_argument, nullptr, 't'},
+        {"seed", required_argument, nullptr, 'r'},
+        {"stuck-ms", required_argument, nullptr, 'k'},
+        {"tolerance-kib", required_argument, nullptr, 'm'},
         {"heap-tolerance", required_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -341,8 +357,8 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         default: return false;
         }
     }
-    return optind == argc && !s.driver.empty() && s.seconds >= 2 && s.threads >= 1 && s.threads <= kMaxThreads &&
-           s.stuckMs > 0 && s.toleranceKiB >= 0 && s.heapToleranceBytes >= 0;
+    return optind == argc && !s.driver.empty() && s.seconds >= 2 && s.threads >= 1 &&
+           s.threads <= kMaxThreads && s.stuckMs > 0 && s.toleranceKiB >= 0 && s.heapToleranceBytes >= 0;
 }
 
 }  // namespace
@@ -350,8 +366,10 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
 int main(int argc, char** argv) {
     Settings s;
     if (!ParseArgs(argc, argv, s)) {
-        fprintf(stderr, "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
-                        "[--tolerance-kib N] [--heap-tolerance BYTES]\n", kMaxThreads);
+        fprintf(stderr,
+                "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
+                "[--tolerance-kib N] [--heap-tolerance BYTES]\n",
+                kMaxThreads);
         return 2;
     }
     const hostile::Profile* profile = hostile::FindProfile(s.driver.c_str());
@@ -390,12 +408,12 @@ int main(int argc, char** argv) {
         Report("the process heap holds " + std::to_string(heapGrowth) + " bytes more than after the warm-up");
 
     int violations = g_figures.violations.load();
-    printf("%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
-           "closed by hosts %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
-           g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(), s.threads,
-           s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
-           g_figures.upMs.load() / (10LL * s.seconds), growthKiB,
-           after / 1024, heapGrowth, violations);
+    printf(
+        "%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
+        "closed by hosts %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
+        g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(),
+        s.threads, s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
+        g_figures.upMs.load() / (10LL * s.seconds), growthKiB, after / 1024, heapGrowth, violations);
     fflush(stdout);
     FreeLibrary(module);
     return violations ? 1 : 0;
