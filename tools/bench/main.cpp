@@ -68,7 +68,12 @@ int main(int argc, char** argv) {
 
         HMODULE module = LoadLibraryA(path.c_str());
         c.api = Api{};
-        if (module) player_host::BindByName(module, c.api);
+        // TimeLoad has just loaded and bound this file; should it fail now all the same, skip it.
+        if (!module || player_host::BindByName(module, c.api) != 0) {
+            if (module) FreeLibrary(module);
+            skip(t->driver, "the driver no longer loads or binds");
+            continue;
+        }
         c.windowClass = t->windowClass;
         c.ctx = c.api.InitPlayer();
         Sim sim;

@@ -146,7 +146,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
         // A word left over where the command belongs is most likely a command misspelt.
         const std::vector<std::string> extra = app.remaining();
         const bool command = app.get_subcommands().empty() && !inv.driver.empty() && !extra.empty() &&
-                             extra.front().rfind("-", 0) != 0;
+                             extra.front().rfind('-', 0) != 0;
         return usage(command ? "unknown command " + extra.front() : e.what());
     }
 

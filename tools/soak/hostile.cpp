@@ -24,8 +24,8 @@ constexpr int kSpecialInts[] = {0,   1,   2,     3,       -1,          -2,      
                                 255, 256, 65535, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1};
 
 // The page size of every Windows target this project builds for.
-constexpr int kPage = 4096;
-constexpr int kAreaPages = (GuardedArea::kMaxBuffer + kPage - 1) / kPage + 1;
+constexpr SIZE_T kPage = 4096;
+constexpr SIZE_T kAreaPages = (GuardedArea::kMaxBuffer + kPage - 1) / kPage + 1;
 
 std::string Describe(const char* what, int which, const char* args) {
     return std::string(ExportName(which)) + "(" + args + "): " + what;

@@ -166,6 +166,7 @@ class Soak {
     void Run(int seconds, uint64_t phaseSeed) {
         stop_ = false;
         std::vector<std::thread> hosts;
+        hosts.reserve(static_cast<size_t>(s_.threads));
         for (int i = 0; i < s_.threads; ++i)
             hosts.emplace_back([=, this] { Host(i, hostile::MixSeed(phaseSeed, i)); });
         std::thread controller([=, this] { Controller(hostile::MixSeed(phaseSeed, kControllerSlot)); });
@@ -303,7 +304,7 @@ class Soak {
                 TerminateProcess(process, 1);
                 WaitForSingleObject(process, 5000);
             }
-            g_figures.upMs += GetTickCount64() - up;
+            g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
             g_player = nullptr;
             CloseHandle(process);
             // Its windows go with the process; a moment without the player before the next start.
