@@ -19,7 +19,8 @@ foreach(driver IN LISTS PLAYER_DRIVERS)
 endforeach()
 string(APPEND release "include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_api.h\n")
 # The documents keep the places the README's links point to.
-foreach(doc README.md LICENSE tools/playerhost/README.md tools/simplayer/README.md examples/minimal_host.c)
+foreach(doc README.md LICENSE CONTRIBUTING.md tools/playerhost/README.md tools/simplayer/README.md
+        examples/minimal_host.c)
     string(APPEND release "share/doc/player-drivers/${doc} ${PROJECT_SOURCE_DIR}/${doc}\n")
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/manifest.txt CONTENT "${release}")
