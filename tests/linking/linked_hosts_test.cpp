@@ -12,14 +12,12 @@
 
 #include "export_table.h"
 #include "sim_session.h"
+#include "wine_path.h"
 
 namespace {
 
 std::string ExamplePath(const std::string& file) {
-    std::string path = std::string("Z:") + EXAMPLE_DIR + "/" + file;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return WinePath(std::string(EXAMPLE_DIR) + "/" + file);
 }
 
 // The names a PE file imports from one DLL, read from the file itself; "#n" for an import by ordinal.

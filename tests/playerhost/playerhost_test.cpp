@@ -15,6 +15,7 @@
 #include "drivers.h"
 #include "model.h"
 #include "sim_session.h"
+#include "wine_path.h"
 
 namespace {
 
@@ -27,15 +28,8 @@ std::string HostPath() {
     return DistPath("playerhost.exe");
 }
 
-std::string WinPath(std::string path) {
-    path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 std::string FakePath(const char* variant = "fake_driver") {
-    return WinPath(std::string(PLAYERHOST_FAKE_DIR) + "/" + variant + ".dll");
+    return WinePath(std::string(PLAYERHOST_FAKE_DIR) + "/" + variant + ".dll");
 }
 
 std::string ReadAll(HANDLE pipe) {

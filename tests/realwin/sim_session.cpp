@@ -1,5 +1,7 @@
 #include "sim_session.h"
 
+#include "wine_path.h"
+
 namespace {
 
 // Answered by every simulated player's main window; see tools/simplayer.
@@ -21,11 +23,7 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 }
 
 std::string SimPath(const std::string& exe) {
-    // Wine maps the Unix root to drive Z:.
-    std::string path = std::string("Z:") + PLAYER_SIM_DIR + "/" + exe;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return WinePath(std::string(PLAYER_SIM_DIR) + "/" + exe);
 }
 
 SimSession::SimSession(Driver& driver, const char* exe, const char* windowClass)

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "export_table.h"
+#include "wine_path.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ static_assert(HostNamesMatchExportList(), "host_api.h lists the twenty exports i
 }  // namespace
 
 std::string DistPath(const std::string& file) {
-    std::string dir = PLAYER_DIST_DIR;
-    // Wine maps the Unix root to drive Z:.
-    std::string path = "Z:" + dir + "/" + file;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return WinePath(std::string(PLAYER_DIST_DIR) + "/" + file);
 }
 
 std::string ExeDir() {

@@ -1,6 +1,7 @@
 #include "sim_session.h"
 
 #include "timing.h"
+#include "wine_path.h"
 
 namespace bench {
 
@@ -9,18 +10,10 @@ namespace {
 // simplayer's diagnostic: eject actions received so far.
 constexpr UINT kDiagEjectCount = WM_APP + 1;
 
-std::string WindowsPath(const std::string& unixPath) {
-    // Wine maps the Unix root to drive Z:.
-    std::string path = "Z:" + unixPath;
-    for (char& ch : path)
-        if (ch == '/') ch = '\\';
-    return path;
-}
-
 }  // namespace
 
 std::string DistFile(const std::string& file) {
-    return WindowsPath(BENCH_DIST_DIR) + "\\" + file;
+    return WinePath(std::string(BENCH_DIST_DIR) + "/" + file);
 }
 
 bool Exists(const std::string& path) {

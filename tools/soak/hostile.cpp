@@ -11,12 +11,12 @@ namespace hostile {
 namespace {
 
 const Profile kProfiles[] = {
-    {kDrivers[0], OptionForm::ThroughPointer, false, true, true},    // kestrel
-    {kDrivers[1], OptionForm::RepeatAsResult, false, false, false},  // grebe
-    {kDrivers[2], OptionForm::RepeatAsResult, false, false, false},  // sorbet
-    {kDrivers[3], OptionForm::RepeatAsResult, false, false, false},  // rzx
-    {kDrivers[4], OptionForm::ThroughPointer, true, false, false},   // gxp
-    {kDrivers[5], OptionForm::None, false, false, true},             // nerine
+    {kDrivers[0], OptionForm::ThroughPointer, false, true, true, true},     // kestrel
+    {kDrivers[1], OptionForm::RepeatAsResult, false, false, false, false},  // grebe
+    {kDrivers[2], OptionForm::RepeatAsResult, false, false, false, false},  // sorbet
+    {kDrivers[3], OptionForm::RepeatAsResult, false, false, false, false},  // rzx
+    {kDrivers[4], OptionForm::ThroughPointer, true, false, false, false},   // gxp
+    {kDrivers[5], OptionForm::None, false, false, true, true},              // nerine
 };
 static_assert(sizeof kProfiles / sizeof kProfiles[0] == sizeof kDrivers / sizeof kDrivers[0]);
 

@@ -31,6 +31,7 @@ struct Profile {
     bool setAnswersOne;       // SetPlayerOptions answers 1 for any id
     bool volumeUnreadable;    // GetVolume is always -1
     bool sendsWithoutLookup;  // sends to the null handle when the lookup fails
+    bool closesPlayer;        // ClosePlayer ends the player (the companions' does nothing)
 };
 
 // The profile of a shipped driver, or null for an unknown name.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "hostile.h"
+#include "wine_path.h"
 
 namespace {
 
@@ -121,14 +122,6 @@ auto Watched(int which, F&& f) {
     return result;
 }
 
-std::string WinPath(const std::string& unixPath) {
-    // Wine maps the Unix root to drive Z:.
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 // Private committed bytes: what a leak of the process's own allocations grows.
 unsigned long long CommittedPrivate() {
     unsigned long long total = 0;
@@ -160,7 +153,7 @@ class Soak {
         : s_(s),
           profile_(profile),
           api_(api),
-          simPath_(WinPath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
+          simPath_(WinePath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
 
     // One phase: the host threads, the controller and the watchdog for this long.
     void Run(int seconds, uint64_t phaseSeed) {
@@ -288,8 +281,7 @@ class Soak {
             } else {
                 // Closed as the player's own close command does: the driver's ClosePlayer where it
                 // has one, else WM_CLOSE to the companion's window.
-                if (profile_.info.name == std::string("kestrel") ||
-                    profile_.info.name == std::string("nerine")) {
+                if (profile_.closesPlayer) {
                     PlayerContext* ctx = api_.InitPlayer();
                     Watched(hostile::kClosePlayer, [&] { return api_.ClosePlayer(ctx); });
                     api_.DestroyPlayer(ctx);
@@ -380,7 +372,7 @@ int main(int argc, char** argv) {
     }
     g_driver = profile->info.name;
     SetUnhandledExceptionFilter(CrashReport);
-    std::string dll = WinPath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll");
+    std::string dll = WinePath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll");
     HMODULE module = LoadLibraryA(dll.c_str());
     player_host::Api api{};
     if (!module || player_host::BindByName(module, api) != 0) {
