@@ -1,38 +1,5 @@
 #include "driver.h"
 
-#include "export_table.h"
-#include "wine_path.h"
-
-namespace {
-
-constexpr bool SameName(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
-// The host's header spells the list out for host authors; it must stay the generated one.
-constexpr bool HostNamesMatchExportList() {
-    if (sizeof(kExports) / sizeof(kExports[0]) != player_host::kExportCount) return false;
-    for (int i = 0; i < player_host::kExportCount; ++i)
-        if (kExports[i].ordinal != i + 1 || !SameName(kExports[i].name, player_host::kExportNames[i]))
-            return false;
-    return true;
-}
-static_assert(HostNamesMatchExportList(), "host_api.h lists the twenty exports in ordinal order");
-
-}  // namespace
-
-std::string DistPath(const std::string& file) {
-    return WinePath(std::string(PLAYER_DIST_DIR) + "/" + file);
-}
-
-std::string ExeDir() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
 Driver::Driver(const char* name) : player_host::Api{}, name_(name) {
     module_ = LoadLibraryA(DistPath(name_ + ".dll").c_str());
     if (!module_) return;

@@ -6,17 +6,12 @@
 #include <string>
 
 #include "host_api.h"
+#include "paths.h"
 #include "player.h"
-
-// The full path of a file in the dist directory (the 32-bit or the 64-bit one, as this test is built).
-std::string DistPath(const std::string& file);
-
-// The directory of the running test program, with a trailing backslash.
-std::string ExeDir();
 
 class Driver : public player_host::Api {
   public:
-    // Loads build/dist/<name>.dll and binds every export by name; ok() tells whether all went well.
+    // Loads dist/<name>.dll and binds every export by name; ok() tells whether all went well.
     explicit Driver(const char* name);
     ~Driver();
     Driver(const Driver&) = delete;

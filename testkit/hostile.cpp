@@ -4,21 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "paths.h"
 #include "player.h"
 
 namespace hostile {
 
 namespace {
-
-const Profile kProfiles[] = {
-    {kDrivers[0], OptionForm::ThroughPointer, false, true, true, true},     // kestrel
-    {kDrivers[1], OptionForm::RepeatAsResult, false, false, false, false},  // grebe
-    {kDrivers[2], OptionForm::RepeatAsResult, false, false, false, false},  // sorbet
-    {kDrivers[3], OptionForm::RepeatAsResult, false, false, false, false},  // rzx
-    {kDrivers[4], OptionForm::ThroughPointer, true, false, false, false},   // gxp
-    {kDrivers[5], OptionForm::None, false, false, true, true},              // nerine
-};
-static_assert(sizeof kProfiles / sizeof kProfiles[0] == sizeof kDrivers / sizeof kDrivers[0]);
 
 constexpr int kSpecialInts[] = {0,   1,   2,     3,       -1,          -2,      10,         100,
                                 255, 256, 65535, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1};
@@ -46,9 +37,9 @@ int OptionId(Rng& rng) {
     return r == 0 ? PLAYER_OPTION_REPEAT : r == 1 ? PLAYER_OPTION_SHUFFLE : rng.AnyInt();
 }
 
-// A path that names nothing on any machine, or null.
+// A path that names nothing on any machine: a directory that is never made, beside the program.
 std::string NowherePath(Rng& rng) {
-    std::string path = "Z:\\nonexistent-player-dir\\";
+    std::string path = ExeDir() + "nonexistent-player-dir\\";
     int n = 1 + static_cast<int>(rng.Below(60));
     for (int i = 0; i < n; ++i) path += static_cast<char>('a' + rng.Below(26));
     return path + ".exe";
@@ -64,7 +55,7 @@ bool Terminated(const char* buffer, int capacity) {
 
 std::string Strings(const player_host::Api& api, const Profile& profile, int which, Rng& rng,
                     GuardedArea& area) {
-    const char* expected = which == kGetEXE ? profile.info.exeName : profile.info.playerName;
+    const char* expected = which == kGetEXE ? profile.exeName : profile.playerName;
     // The interface asks for at least 15 bytes for the executable's name, 21 for the player's.
     int minimum = which == kGetEXE ? 15 : 21;
     int length =
@@ -155,12 +146,6 @@ std::string SetOptions(const player_host::Api& api, const Profile& profile, Play
 }
 
 }  // namespace
-
-const Profile* FindProfile(const char* driver) {
-    for (const Profile& p : kProfiles)
-        if (strcmp(p.info.name, driver) == 0) return &p;
-    return nullptr;
-}
 
 uint64_t Rng::Next() {
     // splitmix64

@@ -12,30 +12,14 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers.h"
+#include "driver_table.h"
 #include "host_api.h"
 
 namespace hostile {
 
-// How GetPlayerOptions and SetPlayerOptions answer.
-enum class OptionForm {
-    ThroughPointer,  // the value through the pointer, 1 for a served id, 0 otherwise
-    RepeatAsResult,  // the repeat value as the result, the pointer never written
-    None,            // no options: always 0
-};
-
-// What the interface promises of one driver's answers, whatever its player does.
-struct Profile {
-    DriverInfo info;
-    OptionForm options;
-    bool setAnswersOne;       // SetPlayerOptions answers 1 for any id
-    bool volumeUnreadable;    // GetVolume is always -1
-    bool sendsWithoutLookup;  // sends to the null handle when the lookup fails
-    bool closesPlayer;        // ClosePlayer ends the player (the companions' does nothing)
-};
-
-// The profile of a shipped driver, or null for an unknown name.
-const Profile* FindProfile(const char* driver);
+// What the interface promises of one driver's answers, whatever its player does, is its row of the
+// driver table: the option form and the four answer columns.
+using Profile = DriverInfo;
 
 // A small, fast generator; every draw is a function of the seed, so runs replay.
 class Rng {
@@ -81,29 +65,8 @@ class GuardedArea {
     unsigned char seed_ = 0;
 };
 
-// The exports a host calls with a context between InitPlayer and DestroyPlayer (ordinal - 1).
-enum ExportIndex : int {
-    kClosePlayer,
-    kDestroyPlayer,
-    kEject,
-    kGetEXE,
-    kGetPlaybackPos,
-    kGetPlayerName,
-    kGetPlayerOptions,
-    kGetSongTitle,
-    kGetTrackLen,
-    kGetVolume,
-    kInitPlayer,
-    kNextTrack,
-    kPlayPause,
-    kPrevTrack,
-    kSetPlayerOptions,
-    kSetVolume,
-    kStartPlayer,
-    kStop,
-    kisPaused,
-    kisPlayerOpened,
-};
+// The exports by index (ordinal - 1), from the export list: kClosePlayer to kisPlayerOpened.
+using enum ExportIndex;
 inline const char* ExportName(int index) {
     return player_host::kExportNames[index];
 }

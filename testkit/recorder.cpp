@@ -26,12 +26,24 @@ HWND Answered(HWND result) {
     return result;
 }
 
+// One call for the log: its name and, for the window calls, the handle and the message; the text
+// and the raw arguments are filled in by the stand-in.
+Call Entry(const char* fn, HWND hwnd = nullptr, UINT msg = 0, WPARAM wp = 0, LPARAM lp = 0) {
+    Call c;
+    c.fn = fn;
+    c.hwnd = hwnd;
+    c.msg = msg;
+    c.wp = wp;
+    c.lp = lp;
+    return c;
+}
+
 bool Alive(HWND hwnd) {
     return g_world->present && hwnd == kPlayerWnd;
 }
 
 HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
-    Call c{"FindWindowA"};
+    Call c = Entry("FindWindowA");
     c.text = cls ? cls : "";
     c.arg[0] = reinterpret_cast<UINT_PTR>(cls);
     c.arg[1] = reinterpret_cast<UINT_PTR>(name);
@@ -46,7 +58,7 @@ HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
 }
 
 LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Call c{"SendMessageA", hwnd, msg, wp, lp};
+    Call c = Entry("SendMessageA", hwnd, msg, wp, lp);
     Log(c);
     if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive) {
         if (wp == 0) return 0;
@@ -61,13 +73,13 @@ LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Call c{"PostMessageA", hwnd, msg, wp, lp};
+    Call c = Entry("PostMessageA", hwnd, msg, wp, lp);
     Log(c);
     return Alive(hwnd) ? TRUE : FALSE;
 }
 
 int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
-    Call c{"GetWindowTextA", hwnd};
+    Call c = Entry("GetWindowTextA", hwnd);
     c.arg[2] = static_cast<UINT_PTR>(capacity);
     Log(c);
     if (capacity <= 0) return 0;
@@ -83,25 +95,25 @@ int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
 }
 
 HWND WINAPI FakeGetForegroundWindow() {
-    Log(Call{"GetForegroundWindow"});
+    Log(Entry("GetForegroundWindow"));
     return Answered(g_world->foreground);
 }
 
 DWORD WINAPI FakeGetCurrentThreadId() {
-    Log(Call{"GetCurrentThreadId"});
+    Log(Entry("GetCurrentThreadId"));
     return kSelfThread;
 }
 
 DWORD WINAPI FakeGetWindowThreadProcessId(
     HWND hwnd, LPDWORD pid) {  // NOLINT(readability-non-const-parameter): the import's own signature
-    Call c{"GetWindowThreadProcessId", hwnd};
+    Call c = Entry("GetWindowThreadProcessId", hwnd);
     c.arg[1] = reinterpret_cast<UINT_PTR>(pid);
     Log(c);
     return hwnd ? g_world->foregroundThread : 0;
 }
 
 BOOL WINAPI FakeAttachThreadInput(DWORD self, DWORD other, BOOL attach) {
-    Call c{"AttachThreadInput"};
+    Call c = Entry("AttachThreadInput");
     c.arg[0] = self;
     c.arg[1] = other;
     c.arg[2] = static_cast<UINT_PTR>(attach);
@@ -111,13 +123,13 @@ BOOL WINAPI FakeAttachThreadInput(DWORD self, DWORD other, BOOL attach) {
 }
 
 BOOL WINAPI FakeSetForegroundWindow(HWND hwnd) {
-    Log(Call{"SetForegroundWindow", hwnd});
+    Log(Entry("SetForegroundWindow", hwnd));
     return Alive(hwnd);
 }
 
 HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
                                    INT show) {
-    Call c{"ShellExecuteA", owner};
+    Call c = Entry("ShellExecuteA", owner);
     c.text = file ? file : "";
     c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
     c.arg[1] = reinterpret_cast<UINT_PTR>(verb);
@@ -130,7 +142,7 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR 
 }
 
 void WINAPI FakeGetSystemTimeAsFileTime(LPFILETIME ft) {
-    Log(Call{"GetSystemTimeAsFileTime"});
+    Log(Entry("GetSystemTimeAsFileTime"));
     LONGLONG seconds = g_world->now;
     if (!g_world->readings.empty()) {
         seconds = g_world->readings.front();
@@ -140,14 +152,14 @@ void WINAPI FakeGetSystemTimeAsFileTime(LPFILETIME ft) {
 }
 
 LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-    Call c{"HeapAlloc"};
+    Call c = Entry("HeapAlloc");
     c.arg[2] = size;
     Log(c);
     return g_world->heapFails ? nullptr : HeapAlloc(heap, flags, size);
 }
 
 BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
-    Call c{"HeapFree"};
+    Call c = Entry("HeapFree");
     c.arg[2] = reinterpret_cast<UINT_PTR>(mem);
     Log(c);
     return HeapFree(heap, flags, mem);

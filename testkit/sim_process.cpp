@@ -1,93 +1,100 @@
-#include "sim_session.h"
+#include "sim_process.h"
 
-#include "timing.h"
-#include "wine_path.h"
+#include <utility>
 
-namespace bench {
-
-namespace {
-
-// simplayer's diagnostic: eject actions received so far.
-constexpr UINT kDiagEjectCount = WM_APP + 1;
-
-}  // namespace
-
-std::string DistFile(const std::string& file) {
-    return WinePath(std::string(BENCH_DIST_DIR) + "/" + file);
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs) {
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(pollMs);
+    }
 }
 
-bool Exists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int EjectCount(HWND window) {
+int SimDiagnostic(HWND window, UINT message) {
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(window, kDiagEjectCount, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return -1;
+    if (!window || !SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+        return kNoAnswer;
     return static_cast<int>(answer);
 }
 
-bool Drain(HWND window, int expected) {
-    double end = NowUs() + 10e6;
-    for (;;) {
-        int n = EjectCount(window);
-        if (n < 0) return false;
-        if (n >= expected) return true;
-        if (NowUs() > end) return false;
-        Sleep(1);
+SimProcess::SimProcess(SimProcess&& other) noexcept : process_(std::exchange(other.process_, nullptr)) {}
+
+SimProcess& SimProcess::operator=(SimProcess&& other) noexcept {
+    if (this != &other) {
+        End();
+        process_ = std::exchange(other.process_, nullptr);
     }
+    return *this;
 }
 
-bool Sim::Start(const Target& t, std::string& why) {
-    if (HWND stray = FindWindowA(t.windowClass, nullptr)) {
-        (void)stray;
-        why = std::string("a window of class \"") + t.windowClass +
-              "\" is already open (another player or a test run); its answers would be measured";
-        return false;
-    }
-    std::string exe = DistFile("simplayer.exe");
-    // Playing, frozen at a known position, so that answers and paths stay the same throughout;
-    // a lifetime, so that a bench that dies leaves no player behind for long.
-    std::string command = "\"" + exe + "\" --player " + t.driver + " --frozen --state playing" +
-                          " --position " + std::to_string(kPosition) + " --volume " +
-                          std::to_string(kVolume) + " --repeat 0 --shuffle 0 --lifetime 900";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        why = "cannot start " + exe;
-        return false;
-    }
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    double end = NowUs() + 10e6;
-    while (NowUs() < end) {
-        HWND w = FindWindowA(t.windowClass, nullptr);
-        DWORD pid = 0;
-        if (w) GetWindowThreadProcessId(w, &pid);
-        if (w && pid == info.dwProcessId) {
-            window_ = w;
-            return true;
-        }
-        if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) break;
-    }
-    why = std::string("simplayer --player ") + t.driver + " showed no window";
-    Stop();
+bool SimProcess::Start(const std::string& path, const std::string& args, const char* envOptions) {
+    End();
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", envOptions);
+    std::string line = "\"" + path + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    BOOL ok = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
+    if (!ok) return false;
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    return true;
+}
+
+bool SimProcess::Adopt(HWND window) {
+    End();
+    DWORD pid = 0;
+    if (!window || !GetWindowThreadProcessId(window, &pid)) return false;
+    process_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    return process_ != nullptr;
+}
+
+HWND SimProcess::WaitWindow(const char* windowClass, DWORD timeoutMs) const {
+    if (!process_) return nullptr;
+    DWORD self = GetProcessId(process_);
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            HWND w = FindWindowA(windowClass, nullptr);
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            if (w && pid == self) found = w;
+            return found || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool SimProcess::WaitExit(DWORD timeoutMs) const {
+    return !process_ || WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+int SimProcess::ExitCode(DWORD timeoutMs) const {
+    if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+}
+
+bool SimProcess::Close(HWND window, DWORD timeoutMs) {
+    if (!process_) return true;
+    if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (WaitExit(timeoutMs)) return true;
+    Kill();
     return false;
 }
 
-void Sim::Stop() {
+void SimProcess::Kill() {
     if (!process_) return;
-    if (window_ && IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
-    // Only the process started here, by its handle.
-    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-    }
-    CloseHandle(process_);
-    process_ = nullptr;
-    window_ = nullptr;
+    TerminateProcess(process_, 1);
+    WaitExit(5000);
 }
 
-}  // namespace bench
+void SimProcess::End() {
+    if (!process_) return;
+    if (!WaitExit(0)) Kill();
+    CloseHandle(process_);
+    process_ = nullptr;
+}

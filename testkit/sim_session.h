@@ -1,10 +1,9 @@
 // One simulated player (tools/simplayer) launched the way a host launches the real one: through the
 // driver's own StartPlayer, which opens the copy of simplayer named like the player's executable.
 //
-//   constexpr SimPlayer kKestrel{"kestrel", "winamp.exe", "Winamp v1.x"};
 //   class KestrelRealWindow : public RealWindowTest {
 //     protected:
-//       KestrelRealWindow() : RealWindowTest(kKestrel) {}
+//       KestrelRealWindow() : RealWindowTest("kestrel") {}
 //   };
 //   TEST_F(KestrelRealWindow, ...) { ASSERT_TRUE(sim.Launch("--frozen")); ... d.isPaused(sim.ctx()) ... }
 //
@@ -12,7 +11,7 @@
 //
 //   Driver d("kestrel");
 //   ASSERT_TRUE(d.ok());
-//   SimSession sim(d, "winamp.exe", "Winamp v1.x");
+//   SimSession sim(d, *FindDriver("kestrel"));
 //   ASSERT_TRUE(sim.Launch("--frozen --position 42"));  // simplayer options, as SIMPLAYER_OPTIONS
 //   EXPECT_EQ(d.GetPlaybackPos(sim.ctx()), 42);
 //   EXPECT_TRUE(WaitUntil([&] { return sim.EjectCount() == 1; }));
@@ -27,24 +26,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <climits>
-#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "driver.h"
-
-// Polls until done() holds or timeoutMs passes; true if it held.
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
-
-// The Windows path of a simulator copy in the sim directory of the build.
-std::string SimPath(const std::string& exe);
+#include "driver_table.h"
+#include "sim_process.h"
+#include "sim_protocol.h"
 
 class SimSession {
   public:
-    // exe: the copy of simplayer to launch (the real player's executable name); windowClass: the
-    // window the driver looks for, which the test watches too.
-    SimSession(Driver& driver, const char* exe, const char* windowClass);
+    // The driver's row names the copy of simplayer to launch and the window class the driver looks
+    // for, which the test watches too.
+    SimSession(Driver& driver, const DriverInfo& info);
     ~SimSession();
     SimSession(const SimSession&) = delete;
     SimSession& operator=(const SimSession&) = delete;
@@ -60,7 +54,7 @@ class SimSession {
     HWND window() const;
     // The simulator's diagnostics: eject actions received; volume on the player's own scale.
     // kNoAnswer when the window is gone.
-    static constexpr int kNoAnswer = INT_MIN;
+    static constexpr int kNoAnswer = ::kNoAnswer;
     int EjectCount() const;
     int NativeVolume() const;
     // The driver's GetSongTitle as a string.
@@ -72,21 +66,10 @@ class SimSession {
     bool Close();
 
   private:
-    int Diagnostic(UINT message) const;
-
     Driver& driver_;
-    std::string exe_;
-    std::string windowClass_;
+    const DriverInfo& info_;
     PlayerContext* ctx_ = nullptr;
-    HANDLE process_ = nullptr;
-};
-
-// Which simulated player a test drives: the driver, the copy of simplayer its StartPlayer opens and
-// the window class both look for.
-struct SimPlayer {
-    const char* driver;
-    const char* exe;
-    const char* windowClass;
+    SimProcess process_;
 };
 
 // One step through the options of a player whose driver sets them to the value given and reads them
@@ -101,14 +84,15 @@ struct OptionStep {
 // the test launches with the options it needs; the player is closed when the test ends.
 class RealWindowTest : public ::testing::Test {
   protected:
-    explicit RealWindowTest(const SimPlayer& player);
+    // The shipped driver of this name, with its row of the driver table.
+    explicit RealWindowTest(const char* driver);
     void SetUp() override;
     // A further session of the same player, for tests that launch it once per case.
     SimSession NewSession();
     // Takes the launched player through the steps in turn; every set and read must answer 1.
     void ExpectOptionSteps(std::initializer_list<OptionStep> steps);
 
-    const SimPlayer player_;
+    const DriverInfo& info_;
     Driver d;
     SimSession sim;
 };

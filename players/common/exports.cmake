@@ -55,17 +55,20 @@ function(player_write_def out)
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()
 
-# A C++ table of the exports for the tests: { name, ordinal, argument count }.
+# A C++ table of the exports for the tests and the tools: { name, ordinal, argument count }, and an
+# index for each (ordinal - 1), kClosePlayer to kisPlayerOpened.
 function(player_write_export_table out)
-    set(text "// Generated from players/common/exports.cmake.\n#pragma once\nstruct ExportInfo { const char* name; int ordinal; int args; };\nconstexpr ExportInfo kExports[] = {\n")
+    set(text "// Generated from players/common/exports.cmake.\n#pragma once\n\nstruct ExportInfo {\n    const char* name;\n    int ordinal;\n    int args;\n};\n\ninline constexpr ExportInfo kExports[] = {\n")
+    set(index "enum ExportIndex : int {\n")
     set(ordinal 1)
     set(list ${PLAYER_EXPORTS})
     while(list)
         list(POP_FRONT list name argc)
         string(APPEND text "    {\"${name}\", ${ordinal}, ${argc}},\n")
+        string(APPEND index "    k${name},\n")
         math(EXPR ordinal "${ordinal} + 1")
     endwhile()
-    string(APPEND text "};\n")
+    string(APPEND text "};\n\n// The index of each export in kExports: its ordinal - 1.\n${index}};\n")
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()
 

@@ -1,26 +1,20 @@
-// The driver interface as the project's C++ tools bind it at run time: the twenty export names and
-// one typed pointer per export, both in ordinal order (1 to 20), typed from player_api.h.
+// The driver interface as the project's C++ tools bind it at run time: one typed pointer per export,
+// typed from player_api.h, and the table that binds each one by its name.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <bit>
+#include <cstddef>
+#include <type_traits>
 
+#include "export_table.h"
 #include "player_api.h"
 
 namespace player_host {
 
-constexpr const char* kExportNames[] = {
-    "ClosePlayer",   "DestroyPlayer",    "Eject",        "GetEXE",      "GetPlaybackPos",
-    "GetPlayerName", "GetPlayerOptions", "GetSongTitle", "GetTrackLen", "GetVolume",
-    "InitPlayer",    "NextTrack",        "PlayPause",    "PrevTrack",   "SetPlayerOptions",
-    "SetVolume",     "StartPlayer",      "Stop",         "isPaused",    "isPlayerOpened",
-};
-constexpr int kExportCount = sizeof kExportNames / sizeof kExportNames[0];
-static_assert(kExportCount == 20);
-
-// One member per export, in ordinal order, so that a table of bound addresses fills it slot by slot.
-// The types are those of the hosts' header, so the interface is stated once.
+// One member per export. The types are those of the hosts' header, so the interface is stated once.
 struct Api {
     decltype(&::ClosePlayer) ClosePlayer;
     decltype(&::DestroyPlayer) DestroyPlayer;
@@ -43,13 +37,68 @@ struct Api {
     decltype(&::isPaused) isPaused;
     decltype(&::isPlayerOpened) isPlayerOpened;
 };
-static_assert(sizeof(Api) == kExportCount * sizeof(FARPROC), "one pointer per export, no padding");
+
+// Stores an address in one member, as that member's type.
+template <auto Member>
+void Store(Api& api, FARPROC address) {
+    using Pointer = std::remove_reference_t<decltype(api.*Member)>;
+    api.*Member = std::bit_cast<Pointer>(address);
+}
+
+// An export's name and the member it binds. Each row names both through one token, so that no name
+// can be paired with another export's member, whatever their types.
+struct Binding {
+    const char* name;
+    void (*store)(Api&, FARPROC);
+};
+#define PLAYER_HOST_BINDING(name) Binding{#name, &Store<&Api::name>}
+inline constexpr Binding kBindings[] = {
+    PLAYER_HOST_BINDING(ClosePlayer),   PLAYER_HOST_BINDING(DestroyPlayer),
+    PLAYER_HOST_BINDING(Eject),         PLAYER_HOST_BINDING(GetEXE),
+    PLAYER_HOST_BINDING(GetPlaybackPos), PLAYER_HOST_BINDING(GetPlayerName),
+    PLAYER_HOST_BINDING(GetPlayerOptions), PLAYER_HOST_BINDING(GetSongTitle),
+    PLAYER_HOST_BINDING(GetTrackLen),   PLAYER_HOST_BINDING(GetVolume),
+    PLAYER_HOST_BINDING(InitPlayer),    PLAYER_HOST_BINDING(NextTrack),
+    PLAYER_HOST_BINDING(PlayPause),     PLAYER_HOST_BINDING(PrevTrack),
+    PLAYER_HOST_BINDING(SetPlayerOptions), PLAYER_HOST_BINDING(SetVolume),
+    PLAYER_HOST_BINDING(StartPlayer),   PLAYER_HOST_BINDING(Stop),
+    PLAYER_HOST_BINDING(isPaused),      PLAYER_HOST_BINDING(isPlayerOpened),
+};
+#undef PLAYER_HOST_BINDING
+constexpr int kExportCount = static_cast<int>(std::size(kBindings));
+
+namespace check {
+constexpr bool SameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+// The rows are in the export list's order, so that a row's index is the export's ordinal - 1.
+constexpr bool InExportOrder() {
+    if (std::size(kBindings) != std::size(kExports)) return false;
+    for (std::size_t i = 0; i < std::size(kBindings); ++i)
+        if (kExports[i].ordinal != static_cast<int>(i) + 1 || !SameName(kBindings[i].name, kExports[i].name))
+            return false;
+    return true;
+}
+}  // namespace check
+static_assert(check::InExportOrder(), "kBindings lists every export of the export list, in ordinal order");
+// Every member is bound by a row: a member without one would stay null in every host.
+static_assert(sizeof(Api) == kExportCount * sizeof(FARPROC), "one member per row, no padding");
+
+// The export names in ordinal order.
+inline constexpr auto kExportNames = [] {
+    std::array<const char*, kExportCount> names{};
+    for (int i = 0; i < kExportCount; ++i) names[i] = kBindings[i].name;
+    return names;
+}();
 
 using Slots = FARPROC[kExportCount];
 
-// The twenty addresses (ordinal order; null where unbound) as the typed table.
+// The addresses (ordinal order; null where unbound) as the typed table.
 inline Api ApiFrom(const Slots& slots) {
-    return std::bit_cast<Api>(slots);
+    Api api{};
+    for (int i = 0; i < kExportCount; ++i) kBindings[i].store(api, slots[i]);
+    return api;
 }
 
 // Binds every export by name. Returns how many are missing; their members are left null.
@@ -57,7 +106,7 @@ inline int BindByName(HMODULE module, Api& api) {
     Slots slots = {};
     int missing = 0;
     for (int i = 0; i < kExportCount; ++i)
-        if (!(slots[i] = GetProcAddress(module, kExportNames[i]))) ++missing;
+        if (!(slots[i] = GetProcAddress(module, kBindings[i].name))) ++missing;
     api = ApiFrom(slots);
     return missing;
 }

@@ -2,6 +2,7 @@
 // the imports, the version resource and the size. Runs over every shipped driver.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers.h"
+#include "driver_table.h"
 #include "export_table.h"
 #include "recorder.h"
 
@@ -107,7 +108,7 @@ TEST_P(Contract, EntryPointSucceedsForEveryReason) {
 #endif
     using Main = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
-        EXPECT_EQ(reinterpret_cast<Main>(entry)(reinterpret_cast<HINSTANCE>(base), reason, nullptr), TRUE)
+        EXPECT_EQ(std::bit_cast<Main>(entry)(reinterpret_cast<HINSTANCE>(base), reason, nullptr), TRUE)
             << reason;
     EXPECT_TRUE(rec.world.log.empty()) << "the entry point calls nothing";
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "drivers.h"
+#include "driver_table.h"
 #include "recorder.h"
 
 namespace {

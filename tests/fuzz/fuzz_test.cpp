@@ -1,7 +1,7 @@
 // Every export of every driver against a seeded random world: answers from the whole 32-bit range
 // and the special values, a window that appears and vanishes between any two platform calls,
 // captions and titles of random bytes and lengths, random handles, a random clock and failing heap,
-// with the hostile host's arguments (tools/soak/hostile.h: guarded buffers, any option id, any
+// with the hostile host's arguments (testkit/hostile.h: guarded buffers, any option id, any
 // capacity). Checked in every round: no crash, no write outside a buffer, the answers the interface
 // promises, messages only to a handle that a lookup returned or the player answered (the null
 // handle only for the drivers that send without testing their lookup), the clock read only in
@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "drivers.h"
+#include "driver_table.h"
 #include "hostile.h"
 #include "recorder.h"
 
@@ -190,7 +190,7 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
     }
 
     Recorder rec{GetParam().name};
-    const hostile::Profile* profile = hostile::FindProfile(GetParam().name);
+    const DriverInfo* profile = FindDriver(GetParam().name);
     hostile::GuardedArea area;
 };
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "export_table.h"
 #include "sim_session.h"
-#include "wine_path.h"
 
 namespace {
 
 std::string ExamplePath(const std::string& file) {
-    return WinePath(std::string(EXAMPLE_DIR) + "/" + file);
+    return BuildPath("examples/" + file);
 }
 
 // The names a PE file imports from one DLL, read from the file itself; "#n" for an import by ordinal.
@@ -57,33 +57,9 @@ struct HostRun {
     std::string out;
 };
 HostRun RunHost(const std::string& exe) {
-    HostRun r;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0)) return r;
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = write;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::string command = "\"" + exe + "\"";
     std::string dist = DistPath("");
-    BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dist.c_str(), &si, &pi);
-    CloseHandle(write);
-    if (started) {
-        char buffer[512];
-        DWORD n = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n) r.out.append(buffer, n);
-        WaitForSingleObject(pi.hProcess, 10000);
-        GetExitCodeProcess(pi.hProcess, &r.code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(read);
-    return r;
+    ChildRun run = RunChild("\"" + exe + "\"", dist.c_str(), 10000, true);
+    return {run.code, run.out};
 }
 
 const char* const kLinks[] = {"gnu", "msvc"};
@@ -102,7 +78,7 @@ TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     {
         Driver d(EXAMPLE_DRIVER);
         ASSERT_TRUE(d.ok());
-        SimSession sim(d, "winamp.exe", "Winamp v1.x");
+        SimSession sim(d, *FindDriver(EXAMPLE_DRIVER));
         ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
         HostRun r = RunHost(exe);
         EXPECT_EQ(r.code, 0u);

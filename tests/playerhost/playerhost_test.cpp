@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "drivers.h"
+#include "child_process.h"
+#include "driver_table.h"
 #include "model.h"
 #include "sim_session.h"
-#include "wine_path.h"
 
 namespace {
 
@@ -28,59 +28,23 @@ std::string HostPath() {
     return DistPath("playerhost.exe");
 }
 
+// The stand-in drivers, in fake/ beside this test.
 std::string FakePath(const char* variant = "fake_driver") {
-    return WinePath(std::string(PLAYERHOST_FAKE_DIR) + "/" + variant + ".dll");
-}
-
-std::string ReadAll(HANDLE pipe) {
-    std::string text;
-    char buffer[4096];
-    DWORD n;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n) text.append(buffer, n);
-    std::string plain;
-    for (char c : text)
-        if (c != '\r') plain += c;  // the runtime's text mode ends lines with CR LF
-    return plain;
+    return ExeDir() + "fake\\" + variant + ".dll";
 }
 
 // Runs a playerhost.exe with the arguments, each quoted, and waits for it.
 Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
     std::string line = "\"" + exe + "\"";
     for (const std::string& a : args) line += " \"" + a + "\"";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    CreatePipe(&outRead, &outWrite, &inherit, 0);
-    CreatePipe(&errRead, &errWrite, &inherit, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
+    ChildRun run = RunChild(line, nullptr, timeoutMs);
+    if (!run.started) ADD_FAILURE() << "cannot start " << line;
+    else if (!run.ended) ADD_FAILURE() << "playerhost did not end: " << line;
     Result r;
-    BOOL started =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    if (!started) {
-        ADD_FAILURE() << "cannot start " << line;
-    } else {
-        std::thread errReader([&] { r.err = ReadAll(errRead); });
-        r.out = ReadAll(outRead);
-        errReader.join();
-        if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << "playerhost did not end: " << line;
-            TerminateProcess(process.hProcess, 99);
-        }
-        GetExitCodeProcess(process.hProcess, &r.code);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(outRead);
-    CloseHandle(errRead);
+    r.code = run.code;
+    // The runtime's text mode ends lines with CR LF.
+    r.out = WithoutCr(run.out);
+    r.err = WithoutCr(run.err);
     return r;
 }
 
@@ -100,10 +64,6 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The stand-in driver's answers for one run, passed on through the environment; all cleared again.
@@ -130,7 +90,7 @@ class Fake {
         HANDLE f =
             CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (f == INVALID_HANDLE_VALUE) return {};
-        std::string text = ReadAll(f);
+        std::string text = WithoutCr(ReadAll(f));
         CloseHandle(f);
         return Lines(text);
     }
@@ -188,8 +148,8 @@ TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
     };
     // A DLL of the other width, when that build exists, is refused by the loader.
     const bool wide = sizeof(void*) == 8;
-    std::string other = DistPath(wide ? "../kestrel.dll" : "x64/kestrel.dll");
-    if (Exists(other))
+    std::string other = BuildPath(wide ? "../x86/dist/kestrel.dll" : "../x64/dist/kestrel.dll");
+    if (FileExists(other))
         cases.push_back({{other, "status"},
                          {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
 
@@ -315,7 +275,9 @@ TEST(PlayerhostFake, AnOptionIsSetOnlyWhenItDiffers) {
         EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
         std::string calls = fake.CallText();
         EXPECT_EQ(Contains(calls, "SetPlayerOptions"), *c.set != 0) << calls;
-        if (*c.set) EXPECT_TRUE(Contains(calls, std::string(c.set) + "\n")) << calls;
+        if (*c.set) {
+            EXPECT_TRUE(Contains(calls, std::string(c.set) + "\n")) << calls;
+        }
     }
 }
 
@@ -442,7 +404,7 @@ TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
 
 TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
     for (const DriverInfo& d : kDrivers) {
-        if (!Exists(DistPath(std::string(d.name) + ".dll"))) continue;
+        if (!FileExists(DistPath(std::string(d.name) + ".dll"))) continue;
         for (bool byOrdinal : {false, true}) {
             SCOPED_TRACE(std::string(d.name) + (byOrdinal ? " by ordinal" : " by name"));
             ASSERT_EQ(FindWindowA(d.windowClass, nullptr), nullptr) << "a stray player window";
@@ -471,14 +433,12 @@ TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
 
 // ---- a simulated Winamp steered through the host --------------------------------------------------
 
-constexpr UINT kDiagEjectCount = WM_APP + 1;
-constexpr UINT kDiagVolume = WM_APP + 2;
+using sim::kDiagEjectCount;
+using sim::kDiagVolume;
 
 int Diagnostic(const char* windowClass, UINT message) {
-    DWORD_PTR answer = 0;
-    HWND w = FindWindowA(windowClass, nullptr);
-    if (!w || !SendMessageTimeoutA(w, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return -1;
-    return static_cast<int>(answer);
+    int answer = SimDiagnostic(FindWindowA(windowClass, nullptr), message);
+    return answer == kNoAnswer ? -1 : answer;
 }
 
 // Whatever a failed test leaves running is closed, and ended by its process id if it will not close.
@@ -487,13 +447,8 @@ class SimCleanup {
     explicit SimCleanup(const char* windowClass) : class_(windowClass) {}
     ~SimCleanup() {
         HWND w = FindWindowA(class_, nullptr);
-        if (!w) return;
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-        PostMessageA(w, WM_CLOSE, 0, 0);
-        if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        if (process) CloseHandle(process);
+        SimProcess player;
+        if (player.Adopt(w)) player.Close(w, 5000);
     }
 
   private:
@@ -501,10 +456,10 @@ class SimCleanup {
 };
 
 // Starts the simulated player through the host, frozen at 0:42 of track 1, as a user would.
-Result StartSim(const std::string& driver, const std::string& exe) {
+Result StartSim(const char* driver) {
     // The options reach the simulator through the environment, which the shell hands on.
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
-    Result start = Host({driver, "start", SimPath(exe)});
+    Result start = Host({driver, "start", SimPath(FindDriver(driver)->simExe)});
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     return start;
 }
@@ -518,7 +473,7 @@ TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "0:42/%d:%02d", length / 60, length % 60);
 
-    Result start = StartSim("kestrel", "winamp.exe");
+    Result start = StartSim("kestrel");
     ASSERT_EQ(start.code, 0u) << start.out << start.err;
     EXPECT_EQ(start.out, "Winamp 2.x: running yes, title \"" + title + "\", " + clock +
                              ", paused no, volume n/a, repeat off, shuffle off\n");
@@ -555,26 +510,25 @@ TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
 // The other drivers, those that are built, through the same host without knowing which is which:
 // each option form read and set the same way, each close as the driver does it.
 TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
+    // The driver's file, window class and simulator come from the driver table; what the host
+    // must show is this test's own expectation.
     struct Row {
         const char* driver;
-        const char* exe;
-        const char* windowClass;
         bool repeatReadable;  // false: the driver has no options
         bool closes;          // the companions' ClosePlayer leaves the player running
     };
     const Row rows[] = {
-        {"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL", true, false},
-        {"sorbet", "studio.exe", "MVS_REMOTE_CONTROL_WND", true, false},
-        {"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW", true, false},
-        {"rzx", "RZXPlayer.exe", "Marvoss RZX control", true, false},
-        {"nerine", "nerine.exe", "Nerine - Main Window", false, true},
+        {"grebe", true, false}, {"sorbet", true, false}, {"gxp", true, false},
+        {"rzx", true, false},   {"nerine", false, true},
     };
     for (const Row& row : rows) {
-        if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
+        const DriverInfo* info = FindDriver(row.driver);
+        ASSERT_NE(info, nullptr) << row.driver;
+        if (!FileExists(DistPath(std::string(row.driver) + ".dll"))) continue;
         SCOPED_TRACE(row.driver);
-        ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray player window";
-        SimCleanup cleanup(row.windowClass);
-        Result start = StartSim(row.driver, row.exe);
+        ASSERT_EQ(FindWindowA(info->windowClass, nullptr), nullptr) << "a stray player window";
+        SimCleanup cleanup(info->windowClass);
+        Result start = StartSim(row.driver);
         ASSERT_EQ(start.code, 0u) << start.out << start.err;
         EXPECT_TRUE(Contains(start.out, std::string(sim::kPlaylist[0].name) + "\", 0:42/")) << start.out;
         EXPECT_TRUE(Contains(start.out, ", paused no, ")) << start.out;
@@ -778,23 +732,18 @@ TEST_F(HostFolder, AutoTakesTheRunningDriverAndOnlyThat) {
 
 // ---- list, auto and watch --follow against simulated players ----------------------------------------
 
-struct SimRow {
-    const char* driver;
-    const char* exe;
-    const char* windowClass;
-};
-constexpr SimRow kKestrelSim{"kestrel", "winamp.exe", "Winamp v1.x"};
-constexpr SimRow kGrebeSim{"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL"};
+constexpr const DriverInfo* kKestrelSim = &DriverRow("kestrel");
+constexpr const DriverInfo* kGrebeSim = &DriverRow("grebe");
 
 // Zero, then one, then two players running: list marks exactly those, and auto takes the first of
 // them in list's order (grebe before kestrel, whichever started first).
 TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
     std::vector<const DriverInfo*> built;
     for (const DriverInfo& d : kDrivers)
-        if (Exists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
+        if (FileExists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
     std::sort(built.begin(), built.end(), [](auto a, auto b) { return std::string(a->name) < b->name; });
-    for (const SimRow* row : {&kKestrelSim, &kGrebeSim})
-        if (!Exists(DistPath(std::string(row->driver) + ".dll"))) GTEST_SKIP() << row->driver << " not built";
+    for (const DriverInfo* row : {kKestrelSim, kGrebeSim})
+        if (!FileExists(DistPath(std::string(row->name) + ".dll"))) GTEST_SKIP() << row->name << " not built";
     auto expectList = [&](const std::set<std::string>& running) {
         Result r = Host({"list"});
         EXPECT_EQ(r.code, 0u) << r.err;
@@ -814,7 +763,7 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
         }
     };
 
-    for (const SimRow* row : {&kKestrelSim, &kGrebeSim})
+    for (const DriverInfo* row : {kKestrelSim, kGrebeSim})
         ASSERT_EQ(FindWindowA(row->windowClass, nullptr), nullptr) << "a stray player window";
     expectList({});
     Result none = Host({"auto", "status"});
@@ -822,8 +771,8 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
     EXPECT_EQ(none.out, "");
     EXPECT_TRUE(Contains(none.err, "auto: no player is running (asked ")) << none.err;
 
-    SimCleanup kestrel(kKestrelSim.windowClass);
-    ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
+    SimCleanup kestrel(kKestrelSim->windowClass);
+    ASSERT_EQ(StartSim("kestrel").code, 0u);
     expectList({"kestrel"});
     Result one = Host({"auto", "status", "--format", "{driver} {player} {position}"});
     EXPECT_EQ(one.code, 0u) << one.err;
@@ -831,8 +780,8 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
     EXPECT_TRUE(Contains(Host({"auto", "play-pause"}).out, "Winamp 2.x: running yes, "));
     EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));
 
-    SimCleanup grebe(kGrebeSim.windowClass);
-    ASSERT_EQ(StartSim("grebe", "foobar2000.exe").code, 0u);
+    SimCleanup grebe(kGrebeSim->windowClass);
+    ASSERT_EQ(StartSim("grebe").code, 0u);
     expectList({"kestrel", "grebe"});
     Result two = Host({"--by-ordinal", "auto", "watch", "--count", "1", "--format", "{driver} {running}"});
     EXPECT_EQ(two.code, 0u) << two.err;
@@ -845,9 +794,9 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
 // A frozen player gives the same line every second: --follow prints it once, and again only when a
 // command from elsewhere changes the title.
 TEST(PlayerhostWatch, FollowPrintsOnlyChanges) {
-    ASSERT_EQ(FindWindowA(kKestrelSim.windowClass, nullptr), nullptr) << "a stray Winamp window";
-    SimCleanup cleanup(kKestrelSim.windowClass);
-    ASSERT_EQ(StartSim("kestrel", "winamp.exe").code, 0u);
+    ASSERT_EQ(FindWindowA(kKestrelSim->windowClass, nullptr), nullptr) << "a stray Winamp window";
+    SimCleanup cleanup(kKestrelSim->windowClass);
+    ASSERT_EQ(StartSim("kestrel").code, 0u);
     Result watch;
     std::thread watcher([&] {
         watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"});

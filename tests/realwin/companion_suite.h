@@ -17,7 +17,7 @@ struct VolumeRow {
 
 // Where these companions differ: the rest of their behaviour is the same.
 struct RepeatCompanion {
-    SimPlayer player;
+    const char* driver;
     // Launched with the interface volume 200: the player's own value, and the driver's reading.
     int nativeAt200, volumeAt200;
     // False when the driver asks a stopped player for no times at all and reports 0 for both.
@@ -29,12 +29,12 @@ struct RepeatCompanion {
 
 // Names the row in test output, which would otherwise show its bytes.
 inline void PrintTo(const RepeatCompanion& row, std::ostream* out) {
-    *out << row.player.driver;
+    *out << row.driver;
 }
 
 class RepeatCompanionRealWindow : public RealWindowTest,
                                   public ::testing::WithParamInterface<RepeatCompanion> {
   protected:
-    RepeatCompanionRealWindow() : RealWindowTest(GetParam().player) {}
+    RepeatCompanionRealWindow() : RealWindowTest(GetParam().driver) {}
     const RepeatCompanion& row() const { return GetParam(); }
 };

@@ -6,7 +6,7 @@
 namespace {
 
 const RepeatCompanion kGrebe{
-    .player = {"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL"},
+    .driver = "grebe",
     .nativeAt200 = -2156,
     .volumeAt200 = 200,
     // Stopped, the driver asks for no time at all and reports 0, though the player still holds one.

@@ -10,11 +10,9 @@
 
 namespace {
 
-constexpr SimPlayer kGxp{"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW"};
-
 class GxpRealWindow : public RealWindowTest {
   protected:
-    GxpRealWindow() : RealWindowTest(kGxp) {}
+    GxpRealWindow() : RealWindowTest("gxp") {}
 };
 
 TEST_F(GxpRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {

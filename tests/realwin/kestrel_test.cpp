@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr SimPlayer kKestrel{"kestrel", "winamp.exe", "Winamp v1.x"};
-
 // The title as Winamp's caption numbers it: "<n>. Artist - Title".
 std::string Numbered(int track) {
     return std::to_string(track + 1) + ". " + sim::kPlaylist[track].name;
@@ -19,7 +17,7 @@ std::string Numbered(int track) {
 
 class KestrelRealWindow : public RealWindowTest {
   protected:
-    KestrelRealWindow() : RealWindowTest(kKestrel) {}
+    KestrelRealWindow() : RealWindowTest("kestrel") {}
 };
 
 TEST_F(KestrelRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {

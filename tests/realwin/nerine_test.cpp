@@ -11,11 +11,9 @@
 
 namespace {
 
-constexpr SimPlayer kNerine{"nerine", "nerine.exe", "Nerine - Main Window"};
-
 class NerineRealWindow : public RealWindowTest {
   protected:
-    NerineRealWindow() : RealWindowTest(kNerine) {}
+    NerineRealWindow() : RealWindowTest("nerine") {}
 };
 
 TEST_F(NerineRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {

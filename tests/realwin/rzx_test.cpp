@@ -6,7 +6,7 @@
 namespace {
 
 const RepeatCompanion kRzx{
-    .player = {"rzx", "RZXPlayer.exe", "Marvoss RZX control"},
+    .driver = "rzx",
     .nativeAt200 = 78,
     .volumeAt200 = 198,  // 78 percent
     // Times are asked for in every state: stopped, the player's own position still shows.

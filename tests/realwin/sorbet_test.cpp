@@ -6,7 +6,7 @@
 namespace {
 
 const RepeatCompanion kSorbet{
-    .player = {"sorbet", "studio.exe", "MVS_REMOTE_CONTROL_WND"},
+    .driver = "sorbet",
     .nativeAt200 = 200,  // the interface's own scale
     .volumeAt200 = 200,
     // Stopped, the driver asks for no time at all and reports 0, though the player still holds one.

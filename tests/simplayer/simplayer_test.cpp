@@ -14,43 +14,15 @@ constexpr int kGrebePlaying = 2;
 constexpr int kGxpPaused = 2;
 constexpr int kGxpPlaying = 3;
 
-// One simulator process, started with a command line and an environment of its own.
-class Process {
+// One simulator process, started with a command line and an environment of its own; ended, if it
+// still runs, with the test.
+class Process : public SimProcess {
   public:
     // path: the Windows path of the program; the kit itself is in the dist directory, its copies
     // named after each player in the sim directory.
     Process(const std::string& path, const std::string& args, const char* envOptions = nullptr) {
-        if (envOptions) SetEnvironmentVariableA("SIMPLAYER_OPTIONS", envOptions);
-        else SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
-        std::string line = "\"" + path + "\" " + args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        started_ =
-            CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-        SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
-        if (!started_) return;
-        CloseHandle(pi.hThread);
-        process_ = pi.hProcess;
+        Start(path, args, envOptions);
     }
-    ~Process() {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
-    }
-    bool started() const { return started_; }
-    // The exit code once the process has ended within the time, else -1.
-    int ExitCode(DWORD timeoutMs) {
-        if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return static_cast<int>(code);
-    }
-
-  private:
-    bool started_ = false;
-    HANDLE process_ = nullptr;
 };
 
 HWND WaitForWindow(const char* windowClass) {

@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "driver_table.h"
 #include "host_api.h"
 
 namespace bench {
@@ -29,19 +30,18 @@ struct Call {
 
 using Fn = int (*)(Call&);
 
-struct Target {
-    const char* driver;       // build/dist/<driver>.dll, and simplayer --player <driver>
-    const char* windowClass;  // what both sides look up
-};
+// A driver and its simulated player: its row of the driver table (name, window class).
+using Target = DriverInfo;
 
-// One object each, shared by every room: the cases name their target by its address.
-inline constexpr Target kKestrel{"kestrel", "Winamp v1.x"};
-inline constexpr Target kGrebe{"grebe", "MVS_REMOTE_CONTROL"};
-inline constexpr Target kSorbet{"sorbet", "MVS_REMOTE_CONTROL_WND"};
-inline constexpr Target kGxp{"gxp", "GXPMVSRC_WINDOW"};
-inline constexpr Target kRzx{"rzx", "Marvoss RZX control"};
-inline constexpr Target kNerine{"nerine", "Nerine - Main Window"};
-inline constexpr const Target* kTargets[] = {&kKestrel, &kGrebe, &kSorbet, &kGxp, &kRzx, &kNerine};
+// One row each, shared by every room: the cases name their target by its address.
+inline constexpr const Target* kKestrel = &DriverRow("kestrel");
+inline constexpr const Target* kGrebe = &DriverRow("grebe");
+inline constexpr const Target* kSorbet = &DriverRow("sorbet");
+inline constexpr const Target* kGxp = &DriverRow("gxp");
+inline constexpr const Target* kRzx = &DriverRow("rzx");
+inline constexpr const Target* kNerine = &DriverRow("nerine");
+// In the order the report shows them.
+inline constexpr const Target* kTargets[] = {kKestrel, kGrebe, kSorbet, kGxp, kRzx, kNerine};
 
 // One export called through the driver, as a host calls it.
 struct Export {

@@ -13,7 +13,7 @@
 // The report goes to stdout as Markdown, progress to stderr. Exit code 2 only for a usage error or
 // a missing simulator; slow exports are reported, never failed.
 //
-// The rooms: cases (the table), timing (the method), sim_session (the simulated player), report
+// The rooms: cases (the table), timing (the method), sim_player (the simulated player), report
 // (the Markdown), command_line (the settings); main only runs the cases in turn.
 #include <windows.h>
 #include <fcntl.h>
@@ -23,9 +23,10 @@
 #include <string>
 
 #include "cases.h"
+#include "paths.h"
 #include "report.h"
 #include "settings.h"
-#include "sim_session.h"
+#include "sim_player.h"
 #include "timing.h"
 
 int main(int argc, char** argv) {
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
     Settings s;
     int code = 0;
     if (!ParseCommandLine(argc, argv, s, code)) return code;
-    if (!Exists(DistFile("simplayer.exe"))) {
-        std::fprintf(stderr, "bench: no simulator at %s\n", DistFile("simplayer.exe").c_str());
+    if (!FileExists(DistPath("simplayer.exe"))) {
+        std::fprintf(stderr, "bench: no simulator at %s\n", DistPath("simplayer.exe").c_str());
         return 2;
     }
     StartClock();
@@ -51,17 +52,17 @@ int main(int argc, char** argv) {
 
     Call c{};
     for (const Target* t : kTargets) {
-        if (!s.Wanted(t->driver)) continue;
-        std::string path = DistFile(std::string(t->driver) + ".dll");
-        if (!Exists(path)) {
-            skip(t->driver, "no " + std::string(t->driver) + ".dll in the dist directory (not built yet)");
+        if (!s.Wanted(t->name)) continue;
+        std::string path = DistPath(std::string(t->name) + ".dll");
+        if (!FileExists(path)) {
+            skip(t->name, "no " + std::string(t->name) + ".dll in the dist directory (not built yet)");
             continue;
         }
-        LoadFigure load{t->driver, 0, 0, 0};
+        LoadFigure load{t->name, 0, 0, 0};
         std::string why;
-        std::fprintf(stderr, "bench: %s: load and bind, %d cycles\n", t->driver, s.cycles);
+        std::fprintf(stderr, "bench: %s: load and bind, %d cycles\n", t->name, s.cycles);
         if (!TimeLoad(path, s, load, why)) {
-            skip(t->driver, why);
+            skip(t->name, why);
             continue;
         }
         r.loads.push_back(load);
@@ -71,25 +72,25 @@ int main(int argc, char** argv) {
         // TimeLoad has just loaded and bound this file; should it fail now all the same, skip it.
         if (!module || player_host::BindByName(module, c.api) != 0) {
             if (module) FreeLibrary(module);
-            skip(t->driver, "the driver no longer loads or binds");
+            skip(t->name, "the driver no longer loads or binds");
             continue;
         }
         c.windowClass = t->windowClass;
         c.ctx = c.api.InitPlayer();
         Sim sim;
         if (!c.ctx) {
-            skip(t->driver, "InitPlayer returned no context");
+            skip(t->name, "InitPlayer returned no context");
         } else if (!sim.Start(*t, why)) {
-            skip(t->driver, why);
+            skip(t->name, why);
         } else if (c.api.isPlayerOpened(c.ctx) != 1 || c.api.GetPlaybackPos(c.ctx) != kPosition) {
             // A state-gated query that stops short would time the wrong path.
-            skip(t->driver, "the player does not answer as the bench assumes (playing at " +
+            skip(t->name, "the player does not answer as the bench assumes (playing at " +
                                 std::to_string(kPosition) + " s)");
         } else {
             for (const Case& k : Cases()) {
                 if (k.target != t) continue;
                 Figure f = Measure(k, c, sim.window(), s);
-                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver, k.exp->name,
+                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->name, k.exp->name,
                              Us(f.driverUs).c_str(), Us(f.bareUs).c_str(), f.ratio);
                 r.figures.push_back(f);
                 if (k.exp != &kIsPaused) continue;
@@ -97,9 +98,9 @@ int main(int argc, char** argv) {
                 const Export self{"bare against bare", k.bare};
                 const Case control{t, &self, k.calls, k.bare, false};
                 Figure a = Measure(control, c, sim.window(), s);
-                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->driver,
+                std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->name,
                              "(isPaused bare/bare)", Us(a.driverUs).c_str(), Us(a.bareUs).c_str(), a.ratio);
-                r.controls.push_back({t->driver, a.ratio, a.pairLow, a.pairHigh});
+                r.controls.push_back({t->name, a.ratio, a.pairLow, a.pairHigh});
             }
         }
         sim.Stop();

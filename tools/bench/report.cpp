@@ -71,7 +71,7 @@ std::string Report(const Settings& s, const Results& r) {
             bool ok = f.ratio <= kTarget;
             within += ok;
             worst = std::max(worst, f.ratio);
-            out += std::string("| ") + f.c->target->driver + " | `" + f.c->exp->name + "` | " + f.c->calls +
+            out += std::string("| ") + f.c->target->name + " | `" + f.c->exp->name + "` | " + f.c->calls +
                    " | " + Us(f.driverUs) + " | " + Us(f.bareUs) + " | " + (ok ? "" : "**") +
                    Format("%.3f", f.ratio) + (ok ? "" : "**") + " | " + Format("%.3f", f.pairLow) + "–" +
                    Format("%.3f", f.pairHigh) + " | " + std::to_string(f.calls) + " |" +

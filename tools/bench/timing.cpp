@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim_session.h"
+#include "sim_player.h"
 
 namespace bench {
 

@@ -9,25 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "driver_table.h"
 #include "options.h"
 #include "sim_window.h"
 
 namespace {
 
-struct PlayerName {
-    const char* driver;
-    const char* exe;  // the real player's executable name, without .exe
-};
-
-constexpr PlayerName kPlayers[] = {
-    {"kestrel", "winamp"}, {"grebe", "foobar2000"}, {"sorbet", "studio"},
-    {"gxp", "gxplayer"},   {"rzx", "RZXPlayer"},    {"nerine", "nerine"},
-};
-
-// The driver whose name or player executable name matches, ignoring case; empty if none.
+// The driver whose name, or whose simulated player's file name without .exe, matches, ignoring
+// case; empty if none.
 std::string DriverFor(const std::string& name) {
-    for (const PlayerName& p : kPlayers)
-        if (!_stricmp(name.c_str(), p.driver) || !_stricmp(name.c_str(), p.exe)) return p.driver;
+    for (const DriverInfo& d : kDrivers) {
+        std::string exe = d.simExe;
+        exe = exe.substr(0, exe.find_last_of('.'));
+        if (!_stricmp(name.c_str(), d.name) || !_stricmp(name.c_str(), exe.c_str())) return d.name;
+    }
     return {};
 }
 

@@ -9,12 +9,10 @@
 
 #include "model.h"
 #include "options.h"
+// The diagnostics answered on the main window of every simulated player, as the tests ask them.
+#include "sim_protocol.h"
 
 namespace sim {
-
-// Diagnostics answered on the main window of every simulated player; no real player has them.
-constexpr UINT kDiagEjectCount = WM_APP + 1;  // eject (open-file) actions received so far
-constexpr UINT kDiagVolume = WM_APP + 2;      // the volume on the player's own scale
 
 class PlayerWindow {
   public:

@@ -1,7 +1,7 @@
 // soak: one driver used hard while its player starts, crashes and closes.
 //
 // Host threads (each with its own context, made anew every few hundred calls) call the exports in
-// random order with hostile arguments (tools/soak/hostile.h checks every answer), while a controller
+// random order with hostile arguments (testkit/hostile.h checks every answer), while a controller
 // starts the simulated player, lets it run for a random fraction of a second and then kills it
 // (TerminateProcess) or closes it cleanly, over and over. A watchdog fails the run when a call takes
 // longer than the stuck bound; a crash anywhere is reported with the export and the address.
@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "hostile.h"
-#include "wine_path.h"
+#include "paths.h"
+#include "sim_process.h"
 
 namespace {
 
@@ -149,11 +150,8 @@ unsigned long long HeapInUse() {
 
 class Soak {
   public:
-    Soak(const Settings& s, const hostile::Profile& profile, const player_host::Api& api)
-        : s_(s),
-          profile_(profile),
-          api_(api),
-          simPath_(WinePath(std::string(SOAK_SIM_DIR) + "/" + profile.info.exeName)) {}
+    Soak(const Settings& s, const DriverInfo& profile, const player_host::Api& api)
+        : s_(s), profile_(profile), api_(api), simPath_(SimPath(profile.simExe)) {}
 
     // One phase: the host threads, the controller and the watchdog for this long.
     void Run(int seconds, uint64_t phaseSeed) {
@@ -200,16 +198,7 @@ class Soak {
         }
     }
 
-    HWND Window() const { return FindWindowA(profile_.info.windowClass, nullptr); }
-
-    bool WaitFor(const auto& done, DWORD ms) {
-        ULONGLONG end = GetTickCount64() + ms;
-        while (!done()) {
-            if (GetTickCount64() >= end) return false;
-            Sleep(5);
-        }
-        return true;
-    }
+    HWND Window() const { return FindWindowA(profile_.windowClass, nullptr); }
 
     std::string PlayerOptions(hostile::Rng& rng) {
         static const char* const kStates[] = {"playing", "paused", "stopped"};
@@ -223,60 +212,47 @@ class Soak {
     }
 
     // Starts the player, either as a host would (through the driver's StartPlayer, with the options
-    // in the environment the launched process inherits) or directly; its process handle, or null.
-    HANDLE Launch(hostile::Rng& rng) {
+    // in the environment the launched process inherits) or directly; false if it did not start.
+    bool Launch(hostile::Rng& rng, SimProcess& player) {
         std::string options = PlayerOptions(rng);
-        HANDLE process = nullptr;
         if (rng.OneIn(2)) {
             SetEnvironmentVariableA("SIMPLAYER_OPTIONS", options.c_str());
             PlayerContext* ctx = api_.InitPlayer();
             Watched(hostile::kStartPlayer, [&] { return api_.StartPlayer(ctx, simPath_.c_str()); });
             api_.DestroyPlayer(ctx);
             SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
-            if (!WaitFor([&] { return Window() != nullptr; }, 20000)) return nullptr;
-            DWORD pid = 0;
-            GetWindowThreadProcessId(Window(), &pid);
-            process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-            g_player = process;
-        } else {
-            std::string command = "\"" + simPath_ + "\" " + options;
-            STARTUPINFOA si{};
-            si.cb = sizeof si;
-            PROCESS_INFORMATION pi{};
-            if (!CreateProcessA(simPath_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &si, &pi))
-                return nullptr;
-            CloseHandle(pi.hThread);
-            process = pi.hProcess;
-            g_player = process;
-            if (!WaitFor(
-                    [&] { return Window() != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0; },
-                    20000)) {
-                TerminateProcess(process, 1);
-                g_player = nullptr;
-                CloseHandle(process);
-                return nullptr;
-            }
+            if (!WaitUntil([&] { return Window() != nullptr; }, 20000, 5)) return false;
+            if (!player.Adopt(Window())) return false;
+            g_player = player.handle();
+            return true;
         }
-        return process;
+        if (!player.Start(simPath_, options)) return false;
+        g_player = player.handle();
+        // A player that ended at once counts as started: the controller sees it gone.
+        if (!player.WaitWindow(profile_.windowClass, 20000) && !player.WaitExit(0)) {
+            g_player = nullptr;
+            player.End();
+            return false;
+        }
+        return true;
     }
 
     void Controller(uint64_t seed) {
         t_slot = kControllerSlot;
         hostile::Rng rng(seed);
         while (!stop_) {
-            HANDLE process = Launch(rng);
-            if (!process) {
+            SimProcess player;
+            if (!Launch(rng, player)) {
                 Report("the player did not start within 20 s");
                 if (HWND w = Window()) PostMessageA(w, WM_CLOSE, 0, 0);
                 continue;
             }
             ULONGLONG up = GetTickCount64();
-            if (WaitForSingleObject(process, rng.Below(1000)) == WAIT_OBJECT_0) {
+            if (player.WaitExit(rng.Below(1000))) {
                 ++g_figures.hostCloses;  // a host thread's ClosePlayer, or a start that failed
             } else if (rng.OneIn(2)) {
                 // Killed while the host threads are in the middle of their calls.
-                TerminateProcess(process, 1);
+                player.Kill();
                 ++g_figures.kills;
             } else {
                 // Closed as the player's own close command does: the driver's ClosePlayer where it
@@ -291,16 +267,15 @@ class Soak {
                 }
                 ++g_figures.closes;
             }
-            if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) {
+            if (!player.WaitExit(10000)) {
                 Report("the player did not end within 10 s of its close");
-                TerminateProcess(process, 1);
-                WaitForSingleObject(process, 5000);
+                player.Kill();
             }
             g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
             g_player = nullptr;
-            CloseHandle(process);
+            player.End();
             // Its windows go with the process; a moment without the player before the next start.
-            WaitFor([&] { return Window() == nullptr; }, 5000);
+            WaitUntil([&] { return Window() == nullptr; }, 5000, 5);
             Sleep(rng.Below(200));
         }
     }
@@ -320,7 +295,7 @@ class Soak {
     }
 
     const Settings& s_;
-    const hostile::Profile& profile_;
+    const DriverInfo& profile_;
     const player_host::Api& api_;
     std::string simPath_;
     std::atomic<bool> stop_{false};
@@ -365,22 +340,22 @@ int main(int argc, char** argv) {
                 kMaxThreads);
         return 2;
     }
-    const hostile::Profile* profile = hostile::FindProfile(s.driver.c_str());
+    const DriverInfo* profile = FindDriver(s.driver.c_str());
     if (!profile) {
         fprintf(stderr, "soak: %s is not a driver\n", s.driver.c_str());
         return 2;
     }
-    g_driver = profile->info.name;
+    g_driver = profile->name;
     SetUnhandledExceptionFilter(CrashReport);
-    std::string dll = WinePath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll");
+    std::string dll = DistPath(s.driver + ".dll");
     HMODULE module = LoadLibraryA(dll.c_str());
     player_host::Api api{};
     if (!module || player_host::BindByName(module, api) != 0) {
         fprintf(stderr, "soak: cannot load and bind %s\n", dll.c_str());
         return 2;
     }
-    if (FindWindowA(profile->info.windowClass, nullptr)) {
-        fprintf(stderr, "soak: a window of class %s exists already\n", profile->info.windowClass);
+    if (FindWindowA(profile->windowClass, nullptr)) {
+        fprintf(stderr, "soak: a window of class %s exists already\n", profile->windowClass);
         return 2;
     }
 

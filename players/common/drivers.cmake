@@ -1,0 +1,156 @@
+# The one table of drivers: every fact about a driver that the build, the tools, the tests and the
+# scripts need is written here once, in its row. The build derives from it the drivers' targets and
+# VERSIONINFO, the C++ table that the tests and tools include (driver_table.h), the simulator's
+# copies, the window-class locks, the test lists and build/<preset>/drivers.txt for the scripts.
+# The drivers' own sources keep their own constants; the tests check them against this table.
+#
+# player_driver(NAME
+#     CLASS text          the window class its lookups ask for
+#     PLAYER text         what GetPlayerName answers
+#     EXE file            what GetEXE answers
+#     SIM file            the copy of simplayer that its StartPlayer launches in the tests
+#     DESCRIPTION text    the DLL's VERSIONINFO description
+#     OPTIONS form        through-pointer | repeat-as-result | none: how its option calls answer
+#     SOURCES files...    below players/
+#     [COMPANION]         links the companions' shared message set
+#     [ALIASES Export=Symbol...]
+#     [CLOSES_PLAYER]     ClosePlayer ends the player (the companions' does nothing)
+#     [SET_ANSWERS_ONE]   SetPlayerOptions answers 1 for any id
+#     [VOLUME_UNREADABLE] GetVolume is always -1
+#     [SENDS_WITHOUT_LOOKUP]  sends to the null handle when the lookup fails)
+# The last four are what the soak's and the fuzz's checks allow of the driver's answers.
+include_guard(GLOBAL)
+
+set(PLAYER_DRIVERS "")
+set(player_driver_flags COMPANION CLOSES_PLAYER SET_ANSWERS_ONE VOLUME_UNREADABLE SENDS_WITHOUT_LOOKUP)
+set(player_driver_values CLASS PLAYER EXE SIM DESCRIPTION OPTIONS)
+set(player_driver_lists SOURCES ALIASES)
+
+macro(player_driver name)
+    cmake_parse_arguments(row "${player_driver_flags}" "${player_driver_values}" "${player_driver_lists}"
+        ${ARGN})
+    if(row_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "drivers.cmake: ${name}: unknown column ${row_UNPARSED_ARGUMENTS}")
+    endif()
+    foreach(column CLASS PLAYER EXE SIM DESCRIPTION OPTIONS SOURCES)
+        if(NOT row_${column})
+            message(FATAL_ERROR "drivers.cmake: ${name} has no ${column}")
+        endif()
+    endforeach()
+    if(NOT row_OPTIONS MATCHES "^(through-pointer|repeat-as-result|none)$")
+        message(FATAL_ERROR "drivers.cmake: ${name}: OPTIONS ${row_OPTIONS} is not a form")
+    endif()
+    foreach(column IN LISTS player_driver_flags player_driver_values player_driver_lists)
+        set(PLAYER_DRIVER_${name}_${column} "${row_${column}}")
+    endforeach()
+    list(APPEND PLAYER_DRIVERS ${name})
+endmacro()
+
+player_driver(kestrel
+    CLASS "Winamp v1.x" PLAYER "Winamp 2.x" EXE winamp.exe SIM winamp.exe
+    DESCRIPTION "Winamp 2.x driver" SOURCES kestrel/kestrel.cpp
+    OPTIONS through-pointer CLOSES_PLAYER VOLUME_UNREADABLE SENDS_WITHOUT_LOOKUP)
+player_driver(grebe
+    CLASS "MVS_REMOTE_CONTROL" PLAYER "foobar2000" EXE foobar2000.exe SIM foobar2000.exe
+    DESCRIPTION "foobar2000 driver" SOURCES grebe/grebe.cpp COMPANION
+    OPTIONS repeat-as-result)
+player_driver(sorbet
+    CLASS "MVS_REMOTE_CONTROL_WND" PLAYER "Winamp 3" EXE studio.exe SIM studio.exe
+    DESCRIPTION "Winamp 3 driver" SOURCES sorbet/sorbet.cpp COMPANION
+    OPTIONS repeat-as-result)
+player_driver(rzx
+    CLASS "Marvoss RZX control" PLAYER "RZX 3 player" EXE RZXPlayer.exe SIM RZXPlayer.exe
+    DESCRIPTION "RZX 3 player driver" SOURCES rzx/rzx.cpp COMPANION
+    OPTIONS repeat-as-result)
+player_driver(gxp
+    CLASS "GXPMVSRC_WINDOW" PLAYER "Windows Media Player" EXE gxplayer.exe SIM gxplayer.exe
+    DESCRIPTION "Windows Media Player driver" SOURCES gxp/gxp.cpp COMPANION
+    OPTIONS through-pointer SET_ANSWERS_ONE)
+player_driver(nerine
+    CLASS "Nerine - Main Window" PLAYER "Nerine player" EXE nerine.exe SIM nerine.exe
+    DESCRIPTION "Nerine player driver" SOURCES nerine/nerine.cpp
+    ALIASES GetPlayerOptions=NoOptions SetPlayerOptions=NoOptions
+    OPTIONS none CLOSES_PLAYER SENDS_WITHOUT_LOOKUP)
+
+# One column of every row, or of the rows named after it, in table order.
+function(player_driver_column out column)
+    set(names ${ARGN})
+    if(NOT names)
+        set(names ${PLAYER_DRIVERS})
+    endif()
+    set(values)
+    foreach(name IN LISTS names)
+        if(NOT name IN_LIST PLAYER_DRIVERS)
+            message(FATAL_ERROR "${name} is not a driver of players/common/drivers.cmake")
+        endif()
+        list(APPEND values "${PLAYER_DRIVER_${name}_${column}}")
+    endforeach()
+    set(${out} "${values}" PARENT_SCOPE)
+endfunction()
+
+# The C++ table for the tests and the tools: one DriverInfo per row, in table order.
+function(player_write_driver_table out)
+    set(text "// Generated from players/common/drivers.cmake.\n#pragma once\n\n#include <cstddef>\n#include <iterator>\n#include <string_view>\n\n")
+    string(APPEND text "// How GetPlayerOptions and SetPlayerOptions answer.\nenum class OptionForm {\n"
+        "    ThroughPointer,  // the value through the pointer, 1 for a served id, 0 otherwise\n"
+        "    RepeatAsResult,  // the repeat value as the result, the pointer never written\n"
+        "    None,            // no options: always 0\n};\n\n")
+    string(APPEND text "struct DriverInfo {\n    const char* name;         // dist/<name>.dll\n"
+        "    const char* windowClass;  // the class its lookups ask for\n"
+        "    const char* playerName;   // GetPlayerName\n    const char* exeName;      // GetEXE\n"
+        "    const char* simExe;       // the copy of simplayer its StartPlayer launches\n"
+        "    const char* description;  // VERSIONINFO FileDescription\n    OptionForm options;\n"
+        "    bool closesPlayer;        // ClosePlayer ends the player\n"
+        "    bool setAnswersOne;       // SetPlayerOptions answers 1 for any id\n"
+        "    bool volumeUnreadable;    // GetVolume is always -1\n"
+        "    bool sendsWithoutLookup;  // sends to the null handle when the lookup fails\n};\n\n")
+    string(APPEND text "inline constexpr DriverInfo kDrivers[] = {\n")
+    foreach(name IN LISTS PLAYER_DRIVERS)
+        set(form ${PLAYER_DRIVER_${name}_OPTIONS})
+        if(form STREQUAL "through-pointer")
+            set(form ThroughPointer)
+        elseif(form STREQUAL "repeat-as-result")
+            set(form RepeatAsResult)
+        else()
+            set(form None)
+        endif()
+        string(APPEND text "    {\n        .name = \"${name}\",\n"
+            "        .windowClass = \"${PLAYER_DRIVER_${name}_CLASS}\",\n"
+            "        .playerName = \"${PLAYER_DRIVER_${name}_PLAYER}\",\n"
+            "        .exeName = \"${PLAYER_DRIVER_${name}_EXE}\",\n"
+            "        .simExe = \"${PLAYER_DRIVER_${name}_SIM}\",\n"
+            "        .description = \"${PLAYER_DRIVER_${name}_DESCRIPTION}\",\n"
+            "        .options = OptionForm::${form},\n")
+        foreach(flag closesPlayer:CLOSES_PLAYER setAnswersOne:SET_ANSWERS_ONE
+                volumeUnreadable:VOLUME_UNREADABLE sendsWithoutLookup:SENDS_WITHOUT_LOOKUP)
+            string(REPLACE ":" ";" flag ${flag})
+            list(GET flag 0 member)
+            list(GET flag 1 column)
+            if(PLAYER_DRIVER_${name}_${column})
+                string(APPEND text "        .${member} = true,\n")
+            else()
+                string(APPEND text "        .${member} = false,\n")
+            endif()
+        endforeach()
+        string(APPEND text "    },\n")
+    endforeach()
+    string(APPEND text "};\n\n// The row of a driver, or null for a name that is none.\n"
+        "constexpr const DriverInfo* FindDriver(std::string_view name) {\n"
+        "    for (const DriverInfo& d : kDrivers)\n        if (name == d.name) return &d;\n"
+        "    return nullptr;\n}\n\n"
+        "// The row of a driver named in the source: a name that is none does not compile (the lookup\n"
+        "// past the end is no constant expression).\n"
+        "consteval const DriverInfo& DriverRow(std::string_view name) {\n"
+        "    std::size_t i = 0;\n    while (i < std::size(kDrivers) && name != kDrivers[i].name) ++i;\n"
+        "    return kDrivers[i];\n}\n")
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+endfunction()
+
+# The driver list for the scripts: one line per driver, its name and its simulated player's file.
+function(player_write_driver_list out)
+    set(text "")
+    foreach(name IN LISTS PLAYER_DRIVERS)
+        string(APPEND text "${name} ${PLAYER_DRIVER_${name}_SIM}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+endfunction()
