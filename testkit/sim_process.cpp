@@ -35,7 +35,8 @@ bool SimProcess::Start(const std::string& path, const std::string& args, const c
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    BOOL ok =
+        CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     if (!ok) return false;
     CloseHandle(pi.hThread);

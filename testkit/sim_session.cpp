@@ -73,8 +73,7 @@ bool SimSession::Close() {
     return closed;
 }
 
-RealWindowTest::RealWindowTest(const char* driver)
-    : info_(Row(driver)), d(info_.name), sim(d, info_) {}
+RealWindowTest::RealWindowTest(const char* driver) : info_(Row(driver)), d(info_.name), sim(d, info_) {}
 
 void RealWindowTest::SetUp() {
     ASSERT_TRUE(d.ok());

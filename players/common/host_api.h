@@ -42,7 +42,7 @@ struct Api {
 template <auto Member>
 void Store(Api& api, FARPROC address) {
     using Pointer = std::remove_reference_t<decltype(api.*Member)>;
-    api.*Member = std::bit_cast<Pointer>(address);
+    api.*Member   = std::bit_cast<Pointer>(address);
 }
 
 // An export's name and the member it binds. Each row names both through one token, so that no name
@@ -51,18 +51,30 @@ struct Binding {
     const char* name;
     void (*store)(Api&, FARPROC);
 };
+// clang-format off
 #define PLAYER_HOST_BINDING(name) Binding{#name, &Store<&Api::name>}
+// clang-format on
 inline constexpr Binding kBindings[] = {
-    PLAYER_HOST_BINDING(ClosePlayer),   PLAYER_HOST_BINDING(DestroyPlayer),
-    PLAYER_HOST_BINDING(Eject),         PLAYER_HOST_BINDING(GetEXE),
-    PLAYER_HOST_BINDING(GetPlaybackPos), PLAYER_HOST_BINDING(GetPlayerName),
-    PLAYER_HOST_BINDING(GetPlayerOptions), PLAYER_HOST_BINDING(GetSongTitle),
-    PLAYER_HOST_BINDING(GetTrackLen),   PLAYER_HOST_BINDING(GetVolume),
-    PLAYER_HOST_BINDING(InitPlayer),    PLAYER_HOST_BINDING(NextTrack),
-    PLAYER_HOST_BINDING(PlayPause),     PLAYER_HOST_BINDING(PrevTrack),
-    PLAYER_HOST_BINDING(SetPlayerOptions), PLAYER_HOST_BINDING(SetVolume),
-    PLAYER_HOST_BINDING(StartPlayer),   PLAYER_HOST_BINDING(Stop),
-    PLAYER_HOST_BINDING(isPaused),      PLAYER_HOST_BINDING(isPlayerOpened),
+    PLAYER_HOST_BINDING(ClosePlayer),
+    PLAYER_HOST_BINDING(DestroyPlayer),
+    PLAYER_HOST_BINDING(Eject),
+    PLAYER_HOST_BINDING(GetEXE),
+    PLAYER_HOST_BINDING(GetPlaybackPos),
+    PLAYER_HOST_BINDING(GetPlayerName),
+    PLAYER_HOST_BINDING(GetPlayerOptions),
+    PLAYER_HOST_BINDING(GetSongTitle),
+    PLAYER_HOST_BINDING(GetTrackLen),
+    PLAYER_HOST_BINDING(GetVolume),
+    PLAYER_HOST_BINDING(InitPlayer),
+    PLAYER_HOST_BINDING(NextTrack),
+    PLAYER_HOST_BINDING(PlayPause),
+    PLAYER_HOST_BINDING(PrevTrack),
+    PLAYER_HOST_BINDING(SetPlayerOptions),
+    PLAYER_HOST_BINDING(SetVolume),
+    PLAYER_HOST_BINDING(StartPlayer),
+    PLAYER_HOST_BINDING(Stop),
+    PLAYER_HOST_BINDING(isPaused),
+    PLAYER_HOST_BINDING(isPlayerOpened),
 };
 #undef PLAYER_HOST_BINDING
 constexpr int kExportCount = static_cast<int>(std::size(kBindings));

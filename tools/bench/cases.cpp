@@ -125,8 +125,7 @@ const Case kCases[] = {
          return GetWindowTextA(Find(c), caption, kWinampCaption);
      }},
     {kKestrel, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
-    {kKestrel, &kSetVolume, "Find, Send",
-     [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
+    {kKestrel, &kSetVolume, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
     {kKestrel, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
     {kKestrel, &kEject, "Find, front, Post",
      [](Call& c) {

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         } else if (c.api.isPlayerOpened(c.ctx) != 1 || c.api.GetPlaybackPos(c.ctx) != kPosition) {
             // A state-gated query that stops short would time the wrong path.
             skip(t->name, "the player does not answer as the bench assumes (playing at " +
-                                std::to_string(kPosition) + " s)");
+                              std::to_string(kPosition) + " s)");
         } else {
             for (const Case& k : Cases()) {
                 if (k.target != t) continue;
