@@ -11,14 +11,14 @@
 //
 //   Driver d("kestrel");
 //   ASSERT_TRUE(d.ok());
-//   SimSession sim(d, *FindDriver("kestrel"));
+//   SimSession sim(d, DriverRow("kestrel"));
 //   ASSERT_TRUE(sim.Launch("--frozen --position 42"));  // simplayer options, as SIMPLAYER_OPTIONS
 //   EXPECT_EQ(d.GetPlaybackPos(sim.ctx()), 42);
 //   EXPECT_TRUE(WaitUntil([&] { return sim.EjectCount() == 1; }));
 //
 // The session owns one context of the driver (InitPlayer/DestroyPlayer). When it ends, the player is
 // closed (the driver's ClosePlayer, then WM_CLOSE for drivers whose ClosePlayer does nothing) and
-// waited for; a simulator that still runs is ended by its process id. Every launch also carries
+// waited for; a simulator that still runs is ended by its process handle. Every launch also carries
 // a --lifetime, so that a crashed test cannot leave a player running for long.
 // Give every test of one window class the same ctest LOCK: the driver finds the player by class alone.
 #pragma once

@@ -78,7 +78,7 @@ TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     {
         Driver d(EXAMPLE_DRIVER);
         ASSERT_TRUE(d.ok());
-        SimSession sim(d, *FindDriver(EXAMPLE_DRIVER));
+        SimSession sim(d, DriverRow(EXAMPLE_DRIVER));
         ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
         HostRun r = RunHost(exe);
         EXPECT_EQ(r.code, 0u);
