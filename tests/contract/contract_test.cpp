@@ -163,6 +163,12 @@ TEST_P(Contract, FileIsSmallAndCarriesAVersion) {
             << key;
         EXPECT_GT(length, 1u) << key;
     }
+    // The description of the driver's row in the table is the one the resource carries.
+    char* description = nullptr;
+    UINT descriptionLength = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileDescription",
+                               reinterpret_cast<void**>(&description), &descriptionLength));
+    EXPECT_STREQ(description, GetParam().description);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
