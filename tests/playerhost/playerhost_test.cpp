@@ -66,6 +66,10 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The stand-in driver's answers for one run, passed on through the environment; all cleared again.
 class Fake {
   public:
@@ -149,7 +153,7 @@ TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
     // A DLL of the other width, when that build exists, is refused by the loader.
     const bool wide = sizeof(void*) == 8;
     std::string other = BuildPath(wide ? "../x86/dist/kestrel.dll" : "../x64/dist/kestrel.dll");
-    if (FileExists(other))
+    if (Exists(other))
         cases.push_back({{other, "status"},
                          {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
 
@@ -404,7 +408,7 @@ TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
 
 TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
     for (const DriverInfo& d : kDrivers) {
-        if (!FileExists(DistPath(std::string(d.name) + ".dll"))) continue;
+        if (!Exists(DistPath(std::string(d.name) + ".dll"))) continue;
         for (bool byOrdinal : {false, true}) {
             SCOPED_TRACE(std::string(d.name) + (byOrdinal ? " by ordinal" : " by name"));
             ASSERT_EQ(FindWindowA(d.windowClass, nullptr), nullptr) << "a stray player window";
@@ -524,7 +528,7 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
     for (const Row& row : rows) {
         const DriverInfo* info = FindDriver(row.driver);
         ASSERT_NE(info, nullptr) << row.driver;
-        if (!FileExists(DistPath(std::string(row.driver) + ".dll"))) continue;
+        if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
         SCOPED_TRACE(row.driver);
         ASSERT_EQ(FindWindowA(info->windowClass, nullptr), nullptr) << "a stray player window";
         SimCleanup cleanup(info->windowClass);
@@ -740,10 +744,10 @@ constexpr const DriverInfo* kGrebeSim = &DriverRow("grebe");
 TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
     std::vector<const DriverInfo*> built;
     for (const DriverInfo& d : kDrivers)
-        if (FileExists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
+        if (Exists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
     std::sort(built.begin(), built.end(), [](auto a, auto b) { return std::string(a->name) < b->name; });
     for (const DriverInfo* row : {kKestrelSim, kGrebeSim})
-        if (!FileExists(DistPath(std::string(row->name) + ".dll"))) GTEST_SKIP() << row->name << " not built";
+        if (!Exists(DistPath(std::string(row->name) + ".dll"))) GTEST_SKIP() << row->name << " not built";
     auto expectList = [&](const std::set<std::string>& running) {
         Result r = Host({"list"});
         EXPECT_EQ(r.code, 0u) << r.err;

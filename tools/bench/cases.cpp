@@ -115,215 +115,216 @@ int Nerine(HWND window, WPARAM code, LPARAM argument = 0) {
 // that take no value flip their repeat flag, which a frozen player never consults.
 const Case kCases[] = {
     // Winamp 2.x's main window.
-    {kKestrel, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kKestrel, &kIsPaused, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampState); }},
-    {kKestrel, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 0); }},
-    {kKestrel, &kGetTrackLen, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 1); }},
-    {kKestrel, &kGetSongTitle, "Find, GetText",
+    {&kKestrel, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kKestrel, &kIsPaused, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampState); }},
+    {&kKestrel, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 0); }},
+    {&kKestrel, &kGetTrackLen, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 1); }},
+    {&kKestrel, &kGetSongTitle, "Find, GetText",
      [](Call& c) {
          char caption[kWinampCaption];
          return GetWindowTextA(Find(c), caption, kWinampCaption);
      }},
-    {kKestrel, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
-    {kKestrel, &kSetVolume, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
-    {kKestrel, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
-    {kKestrel, &kEject, "Find, front, Post",
+    {&kKestrel, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
+    {&kKestrel, &kSetVolume, "Find, Send",
+     [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
+    {&kKestrel, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
+    {&kKestrel, &kEject, "Find, front, Post",
      [](Call& c) {
          HWND w = Find(c);
          ToFront(c);
          return PostMessageA(w, WM_COMMAND, kWinampOpenFiles, 0);
      },
      true},
-    {kKestrel, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampNext); }},
-    {kKestrel, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampPrev); }},
-    {kKestrel, &kPlayPause, "Find, 2 Send",
+    {&kKestrel, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampNext); }},
+    {&kKestrel, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampPrev); }},
+    {&kKestrel, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          int s = Winamp(w, kWinampState);
          return Send(w, WM_COMMAND, s == 1 || s == 3 ? kWinampPause : kWinampPlay);
      }},
-    {kKestrel, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampStop); }},
+    {&kKestrel, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampStop); }},
 
     // foobar2000's companion: state 2 plays; times gated on state 0; GetVolume writes back first.
-    {kGrebe, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kGrebe, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {kGrebe, &kGetPlaybackPos, "Find, 2 Send",
+    {&kGrebe, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kGrebe, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {&kGrebe, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {kGrebe, &kGetTrackLen, "Find, 2 Send",
+    {&kGrebe, &kGetTrackLen, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {kGrebe, &kGetSongTitle, "Find, Send, GetText",
+    {&kGrebe, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {kGrebe, &kGetVolume, "Find, 3 Send",
+    {&kGrebe, &kGetVolume, "Find, 3 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_SETVOLUME, static_cast<WPARAM>(Send(w, RCM_GETVOLUME)));
          return Send(w, RCM_GETVOLUME);
      }},
-    {kGrebe, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {kGrebe, &kSetVolume, "Find, Send",
+    {&kGrebe, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {&kGrebe, &kSetVolume, "Find, Send",
      [](Call& c) { return Send(Find(c), RCM_SETVOLUME, static_cast<WPARAM>(kFoobarVolume)); }},
-    {kGrebe, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {kGrebe, &kEject, "front, Find, Post",
+    {&kGrebe, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {&kGrebe, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {kGrebe, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {kGrebe, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {kGrebe, &kPlayPause, "Find, 2 Send",
+    {&kGrebe, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {&kGrebe, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {&kGrebe, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {kGrebe, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {&kGrebe, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Winamp 3's companion: state 1 plays, -1 is paused; times in ms gated on state 0.
-    {kSorbet, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kSorbet, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {kSorbet, &kGetPlaybackPos, "Find, 2 Send",
+    {&kSorbet, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kSorbet, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {&kSorbet, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {kSorbet, &kGetTrackLen, "Find, 2 Send",
+    {&kSorbet, &kGetTrackLen, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {kSorbet, &kGetSongTitle, "Find, Send, GetText",
+    {&kSorbet, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {kSorbet, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
-    {kSorbet, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {kSorbet, &kEject, "front, Find, Post",
+    {&kSorbet, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {&kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {&kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
+    {&kSorbet, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {&kSorbet, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {kSorbet, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {kSorbet, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {kSorbet, &kPlayPause, "Find, 2 Send",
+    {&kSorbet, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {&kSorbet, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {&kSorbet, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 1 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {kSorbet, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {&kSorbet, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Windows Media Player's companion: times ungated; PlayPause's state test looks up again.
-    {kGxp, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kGxp, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {kGxp, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
-    {kGxp, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {kGxp, &kGetSongTitle, "Find, Send, GetText",
+    {&kGxp, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kGxp, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {&kGxp, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
+    {&kGxp, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
+    {&kGxp, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {kGxp, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
-    {kGxp, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT, 0); }},
-    {kGxp, &kEject, "front, Find, Post",
+    {&kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {&kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {&kGxp, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {&kGxp, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT, 0); }},
+    {&kGxp, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {kGxp, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {kGxp, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {kGxp, &kPlayPause, "2 Find, 2 Send",
+    {&kGxp, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {&kGxp, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {&kGxp, &kPlayPause, "2 Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          int s = Send(Find(c), RCM_GETSTATE);
          return Send(w, s == 0 || s == 1 || s == 2 || s == 10 ? RCM_PLAY : RCM_PAUSE);
      }},
-    {kGxp, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {&kGxp, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // RZX 3 player's companion: state 2 plays; times ungated.
-    {kRzx, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kRzx, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {kRzx, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
-    {kRzx, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {kRzx, &kGetSongTitle, "Find, Send, GetText",
+    {&kRzx, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kRzx, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {&kRzx, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
+    {&kRzx, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
+    {&kRzx, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {kRzx, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
-    {kRzx, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {kRzx, &kEject, "front, Find, Post",
+    {&kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {&kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {&kRzx, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {&kRzx, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {&kRzx, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {kRzx, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {kRzx, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {kRzx, &kPlayPause, "Find, 2 Send",
+    {&kRzx, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {&kRzx, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {&kRzx, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {kRzx, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {&kRzx, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Nerine player's main window: times gated on state 0; the title from a second window.
-    {kNerine, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {kNerine, &kIsPaused, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETSTATE); }},
-    {kNerine, &kGetPlaybackPos, "Find, 2 Send",
+    {&kNerine, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {&kNerine, &kIsPaused, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETSTATE); }},
+    {&kNerine, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETPOSITION);
      }},
-    {kNerine, &kGetTrackLen, "Find, 3 Send",
+    {&kNerine, &kGetTrackLen, "Find, 3 Send",
      [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETREMAINING) + Nerine(w, NERINE_GETPOSITION);
      }},
-    {kNerine, &kGetSongTitle, "Find, 2 Send",
+    {&kNerine, &kGetSongTitle, "Find, 2 Send",
      [](Call& c) {
          auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
          return Send(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.title));
      }},
-    {kNerine, &kGetVolume, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETVOLUME); }},
-    {kNerine, &kSetVolume, "Find, Send",
+    {&kNerine, &kGetVolume, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETVOLUME); }},
+    {&kNerine, &kSetVolume, "Find, Send",
      [](Call& c) { return Nerine(Find(c), NERINE_SETVOLUME, kNerineVolume); }},
     // The one Eject that posts nothing: the foreground switch alone.
-    {kNerine, &kEject, "front", [](Call& c) { return ToFront(c); }},
-    {kNerine, &kNextTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_NEXT); }},
-    {kNerine, &kPrevTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_PREV); }},
-    {kNerine, &kPlayPause, "Find, 2 Send",
+    {&kNerine, &kEject, "front", [](Call& c) { return ToFront(c); }},
+    {&kNerine, &kNextTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_NEXT); }},
+    {&kNerine, &kPrevTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_PREV); }},
+    {&kNerine, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Nerine(w, Nerine(w, NERINE_GETSTATE) == 0 ? NERINE_PLAY : NERINE_PAUSE);
      }},
-    {kNerine, &kStop, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_STOP); }},
+    {&kNerine, &kStop, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_STOP); }},
 };
 
 // What is not timed, and why; the report lists it beside the figures.

@@ -34,14 +34,14 @@ using Fn = int (*)(Call&);
 using Target = DriverInfo;
 
 // One row each, shared by every room: the cases name their target by its address.
-inline constexpr const Target* kKestrel = &DriverRow("kestrel");
-inline constexpr const Target* kGrebe = &DriverRow("grebe");
-inline constexpr const Target* kSorbet = &DriverRow("sorbet");
-inline constexpr const Target* kGxp = &DriverRow("gxp");
-inline constexpr const Target* kRzx = &DriverRow("rzx");
-inline constexpr const Target* kNerine = &DriverRow("nerine");
+inline constexpr const Target& kKestrel = DriverRow("kestrel");
+inline constexpr const Target& kGrebe = DriverRow("grebe");
+inline constexpr const Target& kSorbet = DriverRow("sorbet");
+inline constexpr const Target& kGxp = DriverRow("gxp");
+inline constexpr const Target& kRzx = DriverRow("rzx");
+inline constexpr const Target& kNerine = DriverRow("nerine");
 // In the order the report shows them.
-inline constexpr const Target* kTargets[] = {kKestrel, kGrebe, kSorbet, kGxp, kRzx, kNerine};
+inline constexpr const Target* kTargets[] = {&kKestrel, &kGrebe, &kSorbet, &kGxp, &kRzx, &kNerine};
 
 // One export called through the driver, as a host calls it.
 struct Export {
