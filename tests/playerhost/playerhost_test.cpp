@@ -445,7 +445,7 @@ int Diagnostic(const char* windowClass, UINT message) {
     return answer == kNoAnswer ? -1 : answer;
 }
 
-// Whatever a failed test leaves running is closed, and ended by its process id if it will not close.
+// Whatever a failed test leaves running is closed, and ended by its handle if it will not close.
 class SimCleanup {
   public:
     explicit SimCleanup(const char* windowClass) : class_(windowClass) {}
