@@ -3,7 +3,8 @@
 Driver::Driver(const char* name) : player_host::Api{}, name_(name) {
     module_ = LoadLibraryA(DistPath(name_ + ".dll").c_str());
     if (!module_) return;
-    bound_ = player_host::BindByName(module_, *this) == 0;
+    // A shipped driver has all of them, the Unicode pair included.
+    bound_ = player_host::BindByName(module_, *this) == 0 && GetSongTitleW && StartPlayerW;
 }
 
 Driver::~Driver() {

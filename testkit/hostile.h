@@ -68,7 +68,7 @@ class GuardedArea {
 // The exports by index (ordinal - 1), from the export list: kClosePlayer to kisPlayerOpened.
 using enum ExportIndex;
 inline const char* ExportName(int index) {
-    return player_host::kExportNames[index];
+    return player_host::kBindings[index].name;
 }
 
 // Every export but InitPlayer and DestroyPlayer, which a caller pairs itself.

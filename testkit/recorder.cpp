@@ -57,19 +57,33 @@ HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
     return Answered(kPlayerWnd);
 }
 
-LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Call c = Entry("SendMessageA", hwnd, msg, wp, lp);
-    Log(c);
-    if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive) {
-        if (wp == 0) return 0;
-        size_t n = g_world->titleText.size();
-        if (n > wp - 1) n = wp - 1;
-        memcpy(reinterpret_cast<char*>(lp), g_world->titleText.data(), n);
-        reinterpret_cast<char*>(lp)[n] = 0;
-        return Answered(static_cast<LRESULT>(n));
-    }
+// A text copied as the window manager copies it: at most capacity - 1 units and a terminator.
+template <typename Unit>
+LRESULT CopyText(const std::basic_string<Unit>& text, Unit* buffer, WPARAM capacity) {
+    if (capacity == 0) return 0;
+    size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    memcpy(buffer, text.data(), n * sizeof(Unit));
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+// SendMessageA and SendMessageW: WM_GETTEXT to the title window copies its text in the form's units.
+template <typename Unit>
+LRESULT Send(const char* fn, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+             const std::basic_string<Unit>& title) {
+    Log(Entry(fn, hwnd, msg, wp, lp));
+    if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive)
+        return Answered(CopyText(title, reinterpret_cast<Unit*>(lp), wp));
     if (!Alive(hwnd)) return 0;
     return Answered(g_world->reply(msg, wp, lp));
+}
+
+LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return Send("SendMessageA", hwnd, msg, wp, lp, g_world->titleText);
+}
+
+LRESULT WINAPI FakeSendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return Send("SendMessageW", hwnd, msg, wp, lp, g_world->titleTextW);
 }
 
 BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -78,8 +92,10 @@ BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return Alive(hwnd) ? TRUE : FALSE;
 }
 
-int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
-    Call c = Entry("GetWindowTextA", hwnd);
+// GetWindowTextA and GetWindowTextW: the player window's text in the form's units.
+template <typename Unit>
+int WindowText(const char* fn, HWND hwnd, Unit* buffer, int capacity, const std::basic_string<Unit>& text) {
+    Call c = Entry(fn, hwnd);
     c.arg[2] = static_cast<UINT_PTR>(capacity);
     Log(c);
     if (capacity <= 0) return 0;
@@ -87,11 +103,15 @@ int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
         buffer[0] = 0;
         return 0;
     }
-    size_t n = g_world->caption.size();
-    if (n > static_cast<size_t>(capacity - 1)) n = capacity - 1;
-    memcpy(buffer, g_world->caption.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyText(text, buffer, static_cast<WPARAM>(capacity)));
+}
+
+int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
+    return WindowText("GetWindowTextA", hwnd, buffer, capacity, g_world->caption);
+}
+
+int WINAPI FakeGetWindowTextW(HWND hwnd, LPWSTR buffer, int capacity) {
+    return WindowText("GetWindowTextW", hwnd, buffer, capacity, g_world->captionW);
 }
 
 HWND WINAPI FakeGetForegroundWindow() {
@@ -127,10 +147,12 @@ BOOL WINAPI FakeSetForegroundWindow(HWND hwnd) {
     return Alive(hwnd);
 }
 
-HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
-                                   INT show) {
-    Call c = Entry("ShellExecuteA", owner);
-    c.text = file ? file : "";
+// ShellExecuteA and ShellExecuteW, with the path as text (a wide one in UTF-8) and every argument.
+template <typename Unit>
+HINSTANCE Shell(const char* fn, HWND owner, const Unit* verb, const Unit* file, const Unit* params,
+                const Unit* dir, INT show, std::string text) {
+    Call c = Entry(fn, owner);
+    c.text = std::move(text);
     c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
     c.arg[1] = reinterpret_cast<UINT_PTR>(verb);
     c.arg[2] = reinterpret_cast<UINT_PTR>(file);
@@ -139,6 +161,18 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR 
     c.arg[5] = static_cast<UINT_PTR>(show);
     Log(c);
     return reinterpret_cast<HINSTANCE>(42);
+}
+
+HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
+                                   INT show) {
+    return Shell("ShellExecuteA", owner, verb, file, params, dir, show, file ? file : "");
+}
+
+HINSTANCE WINAPI FakeShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
+                                   INT show) {
+    char utf8[1024] = {};
+    if (file) WideCharToMultiByte(CP_UTF8, 0, file, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return Shell("ShellExecuteW", owner, verb, file, params, dir, show, utf8);
 }
 
 void WINAPI FakeGetSystemTimeAsFileTime(LPFILETIME ft) {
@@ -174,8 +208,10 @@ struct Stand {
 const Stand kStandIns[] = {
     {"user32.dll", "FindWindowA", reinterpret_cast<void*>(&FakeFindWindowA)},
     {"user32.dll", "SendMessageA", reinterpret_cast<void*>(&FakeSendMessageA)},
+    {"user32.dll", "SendMessageW", reinterpret_cast<void*>(&FakeSendMessageW)},
     {"user32.dll", "PostMessageA", reinterpret_cast<void*>(&FakePostMessageA)},
     {"user32.dll", "GetWindowTextA", reinterpret_cast<void*>(&FakeGetWindowTextA)},
+    {"user32.dll", "GetWindowTextW", reinterpret_cast<void*>(&FakeGetWindowTextW)},
     {"user32.dll", "GetForegroundWindow", reinterpret_cast<void*>(&FakeGetForegroundWindow)},
     {"user32.dll", "GetWindowThreadProcessId", reinterpret_cast<void*>(&FakeGetWindowThreadProcessId)},
     {"user32.dll", "AttachThreadInput", reinterpret_cast<void*>(&FakeAttachThreadInput)},
@@ -185,13 +221,17 @@ const Stand kStandIns[] = {
     {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&FakeHeapAlloc)},
     {"kernel32.dll", "HeapFree", reinterpret_cast<void*>(&FakeHeapFree)},
     {"shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&FakeShellExecuteA)},
+    {"shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&FakeShellExecuteW)},
 };
 
 std::string Describe(const Sent& s) {
     char line[160];
     const char* to = s.to == kPlayerWnd ? "player" : s.to == kTitleWnd ? "title" : s.to ? "other" : "null";
-    snprintf(line, sizeof line, "%s %s msg=%u wp=%lld lp=%lld", s.posted ? "post" : "send", to, s.msg,
-             static_cast<long long>(static_cast<LONG_PTR>(s.wp)), static_cast<long long>(s.lp));
+    snprintf(line, sizeof line, "%s %s msg=%u wp=%lld lp=%lld",
+             s.posted ? "post"
+             : s.wide ? "sendW"
+                      : "send",
+             to, s.msg, static_cast<long long>(static_cast<LONG_PTR>(s.wp)), static_cast<long long>(s.lp));
     return line;
 }
 
@@ -280,15 +320,16 @@ Recorder::~Recorder() {
 void ExpectMessages(World& world, const std::vector<Sent>& expected, const char* context) {
     std::vector<Sent> actual;
     for (const Call& c : world.log) {
-        if (c.fn == "SendMessageA" || c.fn == "PostMessageA")
-            actual.push_back(Sent{c.hwnd, c.msg, c.wp, c.lp, c.fn == "PostMessageA"});
+        if (c.fn == "SendMessageA" || c.fn == "SendMessageW" || c.fn == "PostMessageA")
+            actual.push_back(Sent{c.hwnd, c.msg, c.wp, c.lp, c.fn == "PostMessageA", c.fn == "SendMessageW"});
     }
     world.Clear();
     size_t n = actual.size() > expected.size() ? actual.size() : expected.size();
     for (size_t i = 0; i < n; ++i) {
         bool same = i < actual.size() && i < expected.size() && actual[i].to == expected[i].to &&
                     actual[i].msg == expected[i].msg && actual[i].wp == expected[i].wp &&
-                    actual[i].lp == expected[i].lp && actual[i].posted == expected[i].posted;
+                    actual[i].lp == expected[i].lp && actual[i].posted == expected[i].posted &&
+                    actual[i].wide == expected[i].wide;
         if (same) continue;
         std::string report;
         report += "expected:\n";

@@ -1,5 +1,6 @@
 // The driver interface as the project's C++ tools bind it at run time: one typed pointer per export,
-// typed from player_api.h, and the table that binds each one by its name.
+// typed from player_api.h, and the table that binds each one by its name. The twenty (ordinals 1 to
+// 20) are in every driver; the Unicode pair (21 and 22) only in drivers from 1.1 on.
 #pragma once
 
 #include <windows.h>
@@ -36,6 +37,8 @@ struct Api {
     decltype(&::Stop) Stop;
     decltype(&::isPaused) isPaused;
     decltype(&::isPlayerOpened) isPlayerOpened;
+    decltype(&::GetSongTitleW) GetSongTitleW;
+    decltype(&::StartPlayerW) StartPlayerW;
 };
 
 // Stores an address in one member, as that member's type.
@@ -75,9 +78,14 @@ inline constexpr Binding kBindings[] = {
     PLAYER_HOST_BINDING(Stop),
     PLAYER_HOST_BINDING(isPaused),
     PLAYER_HOST_BINDING(isPlayerOpened),
+    PLAYER_HOST_BINDING(GetSongTitleW),
+    PLAYER_HOST_BINDING(StartPlayerW),
 };
 #undef PLAYER_HOST_BINDING
-constexpr int kExportCount = static_cast<int>(std::size(kBindings));
+constexpr int kAllExportCount = static_cast<int>(std::size(kBindings));
+// The twenty that every driver has; a host falls back to the A forms where a driver lacks the pair.
+constexpr int kExportCount        = 20;
+constexpr int kUnicodeExportCount = kAllExportCount - kExportCount;
 
 namespace check {
 constexpr bool SameName(const char* a, const char* b) {
@@ -95,30 +103,38 @@ constexpr bool InExportOrder() {
 }  // namespace check
 static_assert(check::InExportOrder(), "kBindings lists every export of the export list, in ordinal order");
 // Every member is bound by a row: a member without one would stay null in every host.
-static_assert(sizeof(Api) == kExportCount * sizeof(FARPROC), "one member per row, no padding");
+static_assert(sizeof(Api) == kAllExportCount * sizeof(FARPROC), "one member per row, no padding");
+static_assert(check::SameName(kBindings[kExportCount - 1].name, "isPlayerOpened"), "the twenty come first");
 
-// The export names in ordinal order.
+// The export names in ordinal order: the twenty, and the Unicode pair.
 inline constexpr auto kExportNames = [] {
     std::array<const char*, kExportCount> names{};
     for (int i = 0; i < kExportCount; ++i) names[i] = kBindings[i].name;
     return names;
 }();
+inline constexpr auto kUnicodeExportNames = [] {
+    std::array<const char*, kUnicodeExportCount> names{};
+    for (int i = 0; i < kUnicodeExportCount; ++i) names[i] = kBindings[kExportCount + i].name;
+    return names;
+}();
 
-using Slots = FARPROC[kExportCount];
+using Slots = FARPROC[kAllExportCount];
 
 // The addresses (ordinal order; null where unbound) as the typed table.
 inline Api ApiFrom(const Slots& slots) {
     Api api{};
-    for (int i = 0; i < kExportCount; ++i) kBindings[i].store(api, slots[i]);
+    for (int i = 0; i < kAllExportCount; ++i) kBindings[i].store(api, slots[i]);
     return api;
 }
 
-// Binds every export by name. Returns how many are missing; their members are left null.
+// Binds every export by name. Returns how many of the twenty are missing; their members are left
+// null, as are those of the Unicode pair in a driver without it.
 inline int BindByName(HMODULE module, Api& api) {
     Slots slots = {};
     int missing = 0;
     for (int i = 0; i < kExportCount; ++i)
         if (!(slots[i] = GetProcAddress(module, kBindings[i].name))) ++missing;
+    for (int i = kExportCount; i < kAllExportCount; ++i) slots[i] = GetProcAddress(module, kBindings[i].name);
     api = ApiFrom(slots);
     return missing;
 }
