@@ -7,10 +7,14 @@
 
 #include "model.h"
 #include "sim_session.h"
+#include "unicode_suite.h"
 
 namespace {
 
 constexpr SimPlayer kGxp{"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW"};
+
+INSTANTIATE_TEST_SUITE_P(Gxp, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{kGxp, TitleHolder::CompanionWindow}));
 
 class GxpRealWindow : public RealWindowTest {
   protected:

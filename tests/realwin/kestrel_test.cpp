@@ -7,10 +7,14 @@
 
 #include "model.h"
 #include "sim_session.h"
+#include "unicode_suite.h"
 
 namespace {
 
 constexpr SimPlayer kKestrel{"kestrel", "winamp.exe", "Winamp v1.x"};
+
+INSTANTIATE_TEST_SUITE_P(Kestrel, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{kKestrel, TitleHolder::WinampCaption}));
 
 // The title as Winamp's caption numbers it: "<n>. Artist - Title".
 std::string Numbered(int track) {

@@ -8,10 +8,14 @@
 
 #include "model.h"
 #include "sim_session.h"
+#include "unicode_suite.h"
 
 namespace {
 
 constexpr SimPlayer kNerine{"nerine", "nerine.exe", "Nerine - Main Window"};
+
+INSTANTIATE_TEST_SUITE_P(Nerine, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{kNerine, TitleHolder::NerineTitleWindow}));
 
 class NerineRealWindow : public RealWindowTest {
   protected:

@@ -54,11 +54,20 @@ HWND SimSession::window() const {
 }
 
 bool SimSession::Launch(const std::string& options, DWORD timeoutMs) {
+    return Started(options, timeoutMs, [&] { driver_.StartPlayer(ctx_, SimPath(exe_).c_str()); });
+}
+
+bool SimSession::LaunchW(const std::wstring& path, const std::string& options, DWORD timeoutMs) {
+    return driver_.StartPlayerW &&
+           Started(options, timeoutMs, [&] { driver_.StartPlayerW(ctx_, path.c_str()); });
+}
+
+bool SimSession::Started(const std::string& options, DWORD timeoutMs, const std::function<void()>& start) {
     if (!ctx_ || window()) return false;
     // The command line of the launch is the driver's; the options travel in the environment,
     // which the shell hands on to the process it starts. The test's options come last and win.
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", (kStrayLimit + options).c_str());
-    driver_.StartPlayer(ctx_, SimPath(exe_).c_str());
+    start();
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     if (!WaitUntil([&] { return driver_.isPlayerOpened(ctx_) == 1; }, timeoutMs)) return false;
     DWORD pid = 0;

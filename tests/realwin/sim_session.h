@@ -56,6 +56,8 @@ class SimSession {
     // to timeoutMs for isPlayerOpened. False if a window of the class existed before (a stray from
     // an earlier test) or none appeared.
     bool Launch(const std::string& options = "", DWORD timeoutMs = 10000);
+    // The same through StartPlayerW, with the path of a copy anywhere.
+    bool LaunchW(const std::wstring& path, const std::string& options = "", DWORD timeoutMs = 10000);
 
     // Null when the driver did not load or bind; Launch then fails.
     PlayerContext* ctx() const { return ctx_; }
@@ -75,6 +77,7 @@ class SimSession {
     bool Close();
 
   private:
+    bool Started(const std::string& options, DWORD timeoutMs, const std::function<void()>& start);
     int Diagnostic(UINT message) const;
 
     Driver& driver_;
