@@ -9,7 +9,7 @@
  * Every function takes and returns 32-bit ints; times are whole seconds, volume runs 0 (silent) to
  * 255 (full), flags are exactly 1 or 0, strings are zero-terminated ANSI in buffers the caller owns.
  * Results described as "none defined" mean nothing and must not be acted on. Without the player
- * every query answers 0 unless said otherwise, and every command sends nothing. Only StartPlayer
+ * every query answers 0 unless said otherwise, and every command sends nothing. Only StartPlayer(W)
  * and DestroyPlayer use the context; every other export ignores it, a null one included. Any
  * thread may call; every call waits for the player's answer.
  */

@@ -120,10 +120,13 @@ function(player_check_header header)
 endfunction()
 
 # A C host that calls every listed export once through the header, for the link checks: its import
-# table must name each export undecorated, and a missing declaration fails its compile.
+# table must name each export undecorated, and a missing declaration fails its compile. The W forms
+# get a wchar_t buffer and a wide literal, so that the compile also shows the header's UTF-16 unit to
+# be the compiler's own wchar_t, taken without a cast.
 function(player_write_bind_all out)
-    set(text "/* Generated from players/common/exports.cmake. */\n#include \"player_api.h\"\n\n")
+    set(text "/* Generated from players/common/exports.cmake. */\n#include <stddef.h>\n\n#include \"player_api.h\"\n\n")
     string(APPEND text "int main(void) {\n    volatile int run = 0;\n    PlayerContext* ctx = 0;\n    int sum = 0;\n")
+    string(APPEND text "    wchar_t title[8];\n")
     string(APPEND text "    if (run) {\n")
     set(list ${PLAYER_EXPORTS})
     while(list)
@@ -137,6 +140,11 @@ function(player_write_bind_all out)
             list(APPEND args 0)
         endforeach()
         list(JOIN args ", " args)
+        if(name STREQUAL "GetSongTitleW")
+            set(args "0, title, 8")
+        elseif(name STREQUAL "StartPlayerW")
+            set(args "0, L\"player.exe\"")
+        endif()
         string(APPEND text "        sum += ${name}(${args});\n")
     endwhile()
     string(APPEND text "    }\n    return sum + (ctx != 0);\n}\n")

@@ -247,6 +247,16 @@ TEST_P(Core, LaunchGuard) {
     }
 }
 
+// The shell's arguments: the host's path, unchanged, and nothing else.
+void ExpectShellArguments(const Call& shell, const void* path) {
+    EXPECT_EQ(shell.arg[0], 0u);                                // no owner window
+    EXPECT_EQ(shell.arg[1], 0u);                                // the file's default action
+    EXPECT_EQ(shell.arg[2], reinterpret_cast<UINT_PTR>(path));  // the host's path, unchanged
+    EXPECT_EQ(shell.arg[3], 0u);
+    EXPECT_EQ(shell.arg[4], 0u);
+    EXPECT_EQ(shell.arg[5], static_cast<UINT_PTR>(SW_SHOWNORMAL));
+}
+
 TEST_P(Core, LaunchRequestAndGuardCountFromItsReturn) {
     world().present = false;
     PlayerContext* ctx = d().InitPlayer();
@@ -258,13 +268,7 @@ TEST_P(Core, LaunchRequestAndGuardCountFromItsReturn) {
     std::vector<std::string> expected = {"FindWindowA", "GetSystemTimeAsFileTime", "ShellExecuteA",
                                          "GetSystemTimeAsFileTime"};
     ASSERT_EQ(world().Calls(), expected);
-    const Call& shell = world().log[2];
-    EXPECT_EQ(shell.arg[0], 0u);                                // no owner window
-    EXPECT_EQ(shell.arg[1], 0u);                                // the file's default action
-    EXPECT_EQ(shell.arg[2], reinterpret_cast<UINT_PTR>(path));  // the host's path, unchanged
-    EXPECT_EQ(shell.arg[3], 0u);
-    EXPECT_EQ(shell.arg[4], 0u);
-    EXPECT_EQ(shell.arg[5], static_cast<UINT_PTR>(SW_SHOWNORMAL));
+    ExpectShellArguments(world().log[2], path);
     for (LONGLONG at : {5006LL, 5008LL}) {
         world().Clear();
         world().readings = {at};
@@ -363,12 +367,7 @@ TEST_P(Core, StartPlayerWHandsTheWidePathToTheShell) {
                                          "GetSystemTimeAsFileTime"};
     ASSERT_EQ(world().Calls(), expected);
     const Call& shell = world().log[2];
-    EXPECT_EQ(shell.arg[0], 0u);                                // no owner window
-    EXPECT_EQ(shell.arg[1], 0u);                                // the file's default action
-    EXPECT_EQ(shell.arg[2], reinterpret_cast<UINT_PTR>(path));  // the host's path, unchanged
-    EXPECT_EQ(shell.arg[3], 0u);
-    EXPECT_EQ(shell.arg[4], 0u);
-    EXPECT_EQ(shell.arg[5], static_cast<UINT_PTR>(SW_SHOWNORMAL));
+    ExpectShellArguments(shell, path);
     EXPECT_EQ(
         shell.text,
         "C:\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xBC\xD1\x8B\\\xE6\x9D\xB1\xE4\xBA\xAC\\player.exe");

@@ -1,5 +1,6 @@
-// Fuzzes the caption-to-title cut natively under AddressSanitizer and UBSan. Every input is a caption
-// plus a capacity; the properties below must hold for all of them.
+// Fuzzes the caption-to-title cut natively under AddressSanitizer and UBSan, in both of its forms (the
+// ANSI caption and the wide one). Every input is a caption plus a capacity; the properties below must
+// hold for all of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = copied; i < capacity; ++i) Check(out[i] == 0, "zero filled to the capacity");
     }
     free(out);
+
+    // The wide form: the same caption, each byte as its Latin-1 unit, cuts and copies the same.
+    std::u16string wide;
+    for (char c : caption) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    Check(kestrel::TitleLength(wide.data(), static_cast<int>(wide.size())) == length,
+          "wide cut at the same place");
+    auto* wideOut = static_cast<char16_t*>(malloc(sizeof(char16_t) * (capacity > 0 ? capacity : 1)));
+    wideOut[0] = u'x';
+    Check(kestrel::CopyTitle(wideOut, capacity, wide.data(), length) == copied, "wide copies as much");
+    if (capacity < 1) Check(wideOut[0] == u'x', "nothing written below capacity 1, wide");
+    for (int i = 0; i < capacity; ++i)
+        Check(wideOut[i] == (i < copied ? wide[i] : 0), "wide prefix and fill");
+    free(wideOut);
     return 0;
 }
 

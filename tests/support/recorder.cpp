@@ -45,37 +45,33 @@ HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
     return Answered(kPlayerWnd);
 }
 
-LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Call c{"SendMessageA", hwnd, msg, wp, lp};
-    Log(c);
-    if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive) {
-        if (wp == 0) return 0;
-        size_t n = g_world->titleText.size();
-        if (n > wp - 1) n = wp - 1;
-        memcpy(reinterpret_cast<char*>(lp), g_world->titleText.data(), n);
-        reinterpret_cast<char*>(lp)[n] = 0;
-        return Answered(static_cast<LRESULT>(n));
-    }
-    if (!Alive(hwnd)) return 0;
-    return Answered(g_world->reply(msg, wp, lp));
-}
-
-// A wide text copied as the window manager copies it: at most capacity - 1 units and a terminator.
-LRESULT CopyWide(const std::wstring& text, LPWSTR buffer, WPARAM capacity) {
+// A text copied as the window manager copies it: at most capacity - 1 units and a terminator.
+template <typename Unit>
+LRESULT CopyText(const std::basic_string<Unit>& text, Unit* buffer, WPARAM capacity) {
     if (capacity == 0) return 0;
     size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n * sizeof(wchar_t));
+    memcpy(buffer, text.data(), n * sizeof(Unit));
     buffer[n] = 0;
     return static_cast<LRESULT>(n);
 }
 
-LRESULT WINAPI FakeSendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Call c{"SendMessageW", hwnd, msg, wp, lp};
-    Log(c);
+// SendMessageA and SendMessageW: WM_GETTEXT to the title window copies its text in the form's units.
+template <typename Unit>
+LRESULT Send(const char* fn, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+             const std::basic_string<Unit>& title) {
+    Log(Call{fn, hwnd, msg, wp, lp});
     if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive)
-        return Answered(CopyWide(g_world->titleTextW, reinterpret_cast<LPWSTR>(lp), wp));
+        return Answered(CopyText(title, reinterpret_cast<Unit*>(lp), wp));
     if (!Alive(hwnd)) return 0;
     return Answered(g_world->reply(msg, wp, lp));
+}
+
+LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return Send("SendMessageA", hwnd, msg, wp, lp, g_world->titleText);
+}
+
+LRESULT WINAPI FakeSendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return Send("SendMessageW", hwnd, msg, wp, lp, g_world->titleTextW);
 }
 
 BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -84,8 +80,10 @@ BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return Alive(hwnd) ? TRUE : FALSE;
 }
 
-int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
-    Call c{"GetWindowTextA", hwnd};
+// GetWindowTextA and GetWindowTextW: the player window's text in the form's units.
+template <typename Unit>
+int WindowText(const char* fn, HWND hwnd, Unit* buffer, int capacity, const std::basic_string<Unit>& text) {
+    Call c{fn, hwnd};
     c.arg[2] = static_cast<UINT_PTR>(capacity);
     Log(c);
     if (capacity <= 0) return 0;
@@ -93,23 +91,15 @@ int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
         buffer[0] = 0;
         return 0;
     }
-    size_t n = g_world->caption.size();
-    if (n > static_cast<size_t>(capacity - 1)) n = capacity - 1;
-    memcpy(buffer, g_world->caption.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyText(text, buffer, static_cast<WPARAM>(capacity)));
+}
+
+int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
+    return WindowText("GetWindowTextA", hwnd, buffer, capacity, g_world->caption);
 }
 
 int WINAPI FakeGetWindowTextW(HWND hwnd, LPWSTR buffer, int capacity) {
-    Call c{"GetWindowTextW", hwnd};
-    c.arg[2] = static_cast<UINT_PTR>(capacity);
-    Log(c);
-    if (capacity <= 0) return 0;
-    if (!Alive(hwnd)) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return static_cast<int>(CopyWide(g_world->captionW, buffer, static_cast<WPARAM>(capacity)));
+    return WindowText("GetWindowTextW", hwnd, buffer, capacity, g_world->captionW);
 }
 
 HWND WINAPI FakeGetForegroundWindow() {
@@ -145,10 +135,12 @@ BOOL WINAPI FakeSetForegroundWindow(HWND hwnd) {
     return Alive(hwnd);
 }
 
-HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
-                                   INT show) {
-    Call c{"ShellExecuteA", owner};
-    c.text = file ? file : "";
+// ShellExecuteA and ShellExecuteW, with the path as text (a wide one in UTF-8) and every argument.
+template <typename Unit>
+HINSTANCE Shell(const char* fn, HWND owner, const Unit* verb, const Unit* file, const Unit* params,
+                const Unit* dir, INT show, std::string text) {
+    Call c{fn, owner};
+    c.text = std::move(text);
     c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
     c.arg[1] = reinterpret_cast<UINT_PTR>(verb);
     c.arg[2] = reinterpret_cast<UINT_PTR>(file);
@@ -159,22 +151,16 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR 
     return reinterpret_cast<HINSTANCE>(42);
 }
 
+HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
+                                   INT show) {
+    return Shell("ShellExecuteA", owner, verb, file, params, dir, show, file ? file : "");
+}
+
 HINSTANCE WINAPI FakeShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
                                    INT show) {
-    Call c{"ShellExecuteW", owner};
-    if (file) {
-        char utf8[1024] = {};
-        WideCharToMultiByte(CP_UTF8, 0, file, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
-        c.text = utf8;
-    }
-    c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
-    c.arg[1] = reinterpret_cast<UINT_PTR>(verb);
-    c.arg[2] = reinterpret_cast<UINT_PTR>(file);
-    c.arg[3] = reinterpret_cast<UINT_PTR>(params);
-    c.arg[4] = reinterpret_cast<UINT_PTR>(dir);
-    c.arg[5] = static_cast<UINT_PTR>(show);
-    Log(c);
-    return reinterpret_cast<HINSTANCE>(42);
+    char utf8[1024] = {};
+    if (file) WideCharToMultiByte(CP_UTF8, 0, file, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return Shell("ShellExecuteW", owner, verb, file, params, dir, show, utf8);
 }
 
 void WINAPI FakeGetSystemTimeAsFileTime(LPFILETIME ft) {
