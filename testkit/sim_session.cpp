@@ -17,6 +17,15 @@ const DriverInfo& Row(const char* driver) {
 
 }  // namespace
 
+std::wstring Utf16(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                nullptr, 0);
+    std::wstring text(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        text.data(), n);
+    return text;
+}
+
 SimSession::SimSession(Driver& driver, const DriverInfo& info) : driver_(driver), info_(info) {
     // ok() alone does not prove that the exports were bound; a null call would end in the debugger.
     if (driver_.ok() && driver_.InitPlayer && driver_.StartPlayer && driver_.isPlayerOpened &&
@@ -34,11 +43,20 @@ HWND SimSession::window() const {
 }
 
 bool SimSession::Launch(const std::string& options, DWORD timeoutMs) {
+    return Started(options, timeoutMs, [&] { driver_.StartPlayer(ctx_, SimPath(info_.simExe).c_str()); });
+}
+
+bool SimSession::LaunchW(const std::wstring& path, const std::string& options, DWORD timeoutMs) {
+    return driver_.StartPlayerW &&
+           Started(options, timeoutMs, [&] { driver_.StartPlayerW(ctx_, path.c_str()); });
+}
+
+bool SimSession::Started(const std::string& options, DWORD timeoutMs, const std::function<void()>& start) {
     if (!ctx_ || window()) return false;
     // The command line of the launch is the driver's; the options travel in the environment,
     // which the shell hands on to the process it starts. The test's options come last and win.
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", (kStrayLimit + options).c_str());
-    driver_.StartPlayer(ctx_, SimPath(info_.simExe).c_str());
+    start();
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     if (!WaitUntil([&] { return driver_.isPlayerOpened(ctx_) == 1; }, timeoutMs)) return false;
     return process_.Adopt(window());

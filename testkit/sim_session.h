@@ -34,6 +34,9 @@
 #include "sim_process.h"
 #include "sim_protocol.h"
 
+// UTF-8 (the simulator's playlists) as UTF-16, the form a Unicode window holds it in.
+std::wstring Utf16(const std::string& utf8);
+
 class SimSession {
   public:
     // The driver's row names the copy of simplayer to launch and the window class the driver looks
@@ -47,6 +50,8 @@ class SimSession {
     // to timeoutMs for isPlayerOpened. False if a window of the class existed before (a stray from
     // an earlier test) or none appeared.
     bool Launch(const std::string& options = "", DWORD timeoutMs = 10000);
+    // The same through StartPlayerW, with the path of a copy anywhere.
+    bool LaunchW(const std::wstring& path, const std::string& options = "", DWORD timeoutMs = 10000);
 
     // Null when the driver did not load or bind; Launch then fails.
     PlayerContext* ctx() const { return ctx_; }
@@ -66,6 +71,8 @@ class SimSession {
     bool Close();
 
   private:
+    bool Started(const std::string& options, DWORD timeoutMs, const std::function<void()>& start);
+
     Driver& driver_;
     const DriverInfo& info_;
     PlayerContext* ctx_ = nullptr;

@@ -7,8 +7,12 @@
 
 #include "model.h"
 #include "sim_session.h"
+#include "unicode_suite.h"
 
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(Kestrel, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{"kestrel", TitleHolder::WinampCaption}));
 
 // The title as Winamp's caption numbers it: "<n>. Artist - Title".
 std::string Numbered(int track) {

@@ -8,8 +8,12 @@
 
 #include "model.h"
 #include "sim_session.h"
+#include "unicode_suite.h"
 
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(Nerine, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{"nerine", TitleHolder::NerineTitleWindow}));
 
 class NerineRealWindow : public RealWindowTest {
   protected:

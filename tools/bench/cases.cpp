@@ -63,6 +63,8 @@ constexpr Export kGetPlaybackPos{"GetPlaybackPos", [](Call& c) { return c.api.Ge
 constexpr Export kGetTrackLen{"GetTrackLen", [](Call& c) { return c.api.GetTrackLen(c.ctx); }};
 constexpr Export kGetSongTitle{"GetSongTitle",
                                [](Call& c) { return c.api.GetSongTitle(c.ctx, c.title, kTitleCapacity); }};
+constexpr Export kGetSongTitleW{
+    "GetSongTitleW", [](Call& c) { return c.api.GetSongTitleW(c.ctx, c.titleW, kTitleCapacity); }, true};
 constexpr Export kGetVolume{"GetVolume", [](Call& c) { return c.api.GetVolume(c.ctx); }};
 constexpr Export kGetRepeat{"GetPlayerOptions(repeat)", [](Call& c) {
                                 int value = 0;
@@ -124,6 +126,11 @@ const Case kCases[] = {
          char caption[kWinampCaption];
          return GetWindowTextA(Find(c), caption, kWinampCaption);
      }},
+    {&kKestrel, &kGetSongTitleW, "Find, GetTextW",
+     [](Call& c) {
+         wchar_t caption[kWinampCaption];
+         return GetWindowTextW(Find(c), caption, kWinampCaption);
+     }},
     {&kKestrel, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
     {&kKestrel, &kSetVolume, "Find, Send",
      [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
@@ -165,6 +172,12 @@ const Case kCases[] = {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
+     }},
+    {&kGrebe, &kGetSongTitleW, "Find, Send, GetTextW",
+     [](Call& c) {
+         HWND w = Find(c);
+         Send(w, RCM_UPDATETITLE);
+         return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
     {&kGrebe, &kGetVolume, "Find, 3 Send",
      [](Call& c) {
@@ -212,6 +225,12 @@ const Case kCases[] = {
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
+    {&kSorbet, &kGetSongTitleW, "Find, Send, GetTextW",
+     [](Call& c) {
+         HWND w = Find(c);
+         Send(w, RCM_UPDATETITLE);
+         return GetWindowTextW(w, c.titleW, kTitleCapacity);
+     }},
     {&kSorbet, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
     {&kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
     {&kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
@@ -241,6 +260,12 @@ const Case kCases[] = {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
+     }},
+    {&kGxp, &kGetSongTitleW, "Find, Send, GetTextW",
+     [](Call& c) {
+         HWND w = Find(c);
+         Send(w, RCM_UPDATETITLE);
+         return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
     {&kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
     {&kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
@@ -272,6 +297,12 @@ const Case kCases[] = {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
+     }},
+    {&kRzx, &kGetSongTitleW, "Find, Send, GetTextW",
+     [](Call& c) {
+         HWND w = Find(c);
+         Send(w, RCM_UPDATETITLE);
+         return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
     {&kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
     {&kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
@@ -311,6 +342,13 @@ const Case kCases[] = {
      [](Call& c) {
          auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
          return Send(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.title));
+     }},
+    // The title window's handle is asked for as the A form asks; only WM_GETTEXT goes out in Unicode.
+    {&kNerine, &kGetSongTitleW, "Find, Send, SendW",
+     [](Call& c) {
+         auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
+         return static_cast<int>(
+             SendMessageW(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.titleW)));
      }},
     {&kNerine, &kGetVolume, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETVOLUME); }},
     {&kNerine, &kSetVolume, "Find, Send",

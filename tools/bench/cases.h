@@ -26,6 +26,7 @@ struct Call {
     PlayerContext* ctx;
     const char* windowClass;
     char title[kTitleCapacity];
+    wchar_t titleW[kTitleCapacity];  // capacity in UTF-16 units, as GetSongTitleW counts it
 };
 
 using Fn = int (*)(Call&);
@@ -47,6 +48,7 @@ inline constexpr const Target* kTargets[] = {&kKestrel, &kGrebe, &kSorbet, &kGxp
 struct Export {
     const char* name;
     Fn call;
+    bool unicode = false;  // one of the Unicode pair, which a driver from before 1.1 lacks
 };
 
 // The export whose bare calls are also timed against themselves, for the method's own scatter.

@@ -3,7 +3,8 @@
 // For each driver whose DLL is in the dist directory, one simulated player (simplayer --frozen, in
 // its own process, so that every send crosses processes as it does with a real player) is started,
 // and every export that talks to the player is timed twice in the same run: through the driver, and
-// as the bare FindWindowA / SendMessageA / PostMessageA / GetWindowTextA sequence made here directly.
+// as the bare FindWindowA / SendMessageA / PostMessageA / GetWindowTextA sequence made here directly
+// (GetWindowTextW or SendMessageW's WM_GETTEXT for GetSongTitleW).
 // Blocks of calls alternate (driver, bare, driver, ...) so that a change in the machine's load falls
 // on both sides alike; each side's figure is the median of its per-block times per call, and the
 // ratio is driver over bare. Also timed: LoadLibrary plus binding the twenty exports by name.
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
         } else {
             for (const Case& k : Cases()) {
                 if (k.target != t) continue;
+                if (k.exp->unicode && !c.api.GetSongTitleW) {
+                    skip(t->name, std::string("no ") + k.exp->name + " (a driver from before 1.1)");
+                    continue;
+                }
                 Figure f = Measure(k, c, sim.window(), s);
                 std::fprintf(stderr, "bench: %-8s %-26s %9s us %9s us  ratio %.3f\n", t->name, k.exp->name,
                              Us(f.driverUs).c_str(), Us(f.bareUs).c_str(), f.ratio);

@@ -11,9 +11,12 @@ namespace {
 
 constexpr const char* kNotTimed =
     "- Not timed in any driver: `InitPlayer`, `DestroyPlayer`, `GetPlayerName`, `GetEXE` (no window "
-    "call); `StartPlayer` and `ClosePlayer` (they launch and close the player itself).\n"
+    "call); `StartPlayer`, `StartPlayerW` and `ClosePlayer` (they launch and close the player itself).\n"
     "- No window call, so nothing to compare: `GetVolume` of kestrel (always -1), `GetPlayerOptions` "
     "and `SetPlayerOptions` of nerine (always 0), `ClosePlayer` of the companion drivers.\n"
+    "- `GetSongTitleW` is timed on the same playlist as `GetSongTitle`, into a buffer of the same "
+    "capacity in UTF-16 units; its bare side reads the text in Unicode where the A form reads it in "
+    "ANSI, and sends the rest as the A form does.\n"
     "- Options are timed for repeat (id 1); shuffle takes the same path with another message.\n"
     "- State-changing exports are timed against the simulator, which tolerates them: `SetVolume` sets "
     "the volume it has, `SetPlayerOptions(repeat, 0)` sets the value it has where the player takes one "
@@ -77,12 +80,14 @@ std::string Report(const Settings& s, const Results& r) {
                    Format("%.3f", f.pairHigh) + " | " + std::to_string(f.calls) + " |" +
                    (f.note.empty() ? "" : " " + f.note) + "\n";
         }
-        out += "\n" + std::to_string(within) + " of " + std::to_string(r.figures.size()) +
-               " exports within " + Format("%.2f", kTarget) + "; highest ratio " + Format("%.3f", worst) +
-               ". Bare calls: Find = `FindWindowA`, Send = `SendMessageA`, Post = `PostMessageA`, "
-               "GetText = `GetWindowTextA`, front = the foreground switch (`FindWindowA`, "
-               "`GetForegroundWindow`, `GetCurrentThreadId`, `GetWindowThreadProcessId`, "
-               "`AttachThreadInput` twice, `SetForegroundWindow`).\n\n";
+        out +=
+            "\n" + std::to_string(within) + " of " + std::to_string(r.figures.size()) + " exports within " +
+            Format("%.2f", kTarget) + "; highest ratio " + Format("%.3f", worst) +
+            ". Bare calls: Find = `FindWindowA`, Send = `SendMessageA`, Post = `PostMessageA`, "
+            "GetText = `GetWindowTextA`, GetTextW = `GetWindowTextW`, SendW = `SendMessageW` (`WM_GETTEXT`), "
+            "front = the foreground switch (`FindWindowA`, "
+            "`GetForegroundWindow`, `GetCurrentThreadId`, `GetWindowThreadProcessId`, "
+            "`AttachThreadInput` twice, `SetForegroundWindow`).\n\n";
     } else {
         out += "No export was timed.\n\n";
     }
