@@ -15,7 +15,8 @@ std::string StringValue(std::vector<char>& info, const char* key) {
     char* value = nullptr;
     UINT length = 0;
     std::string query = std::string("\\StringFileInfo\\040904B0\\") + key;
-    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) return "(none)";
+    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+        return "(none)";
     return std::string(value, length ? length - 1 : 0);
 }
 
