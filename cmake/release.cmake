@@ -43,7 +43,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h DESTINATION include)
 
 # The front page at the top; the documents below keep the places the README's links point to.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
-foreach(doc README.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
+foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
         tools/simplayer/README.md examples/minimal_host.c examples/cmake/CMakeLists.txt)
     get_filename_component(dir ${doc} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
