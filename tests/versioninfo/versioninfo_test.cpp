@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "shipped_programs.h"
-#include "wine_path.h"
 
 namespace {
 
@@ -23,9 +23,8 @@ std::string StringValue(std::vector<char>& info, const char* key) {
 class VersionInfo : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(VersionInfo, CarriesTheProjectVersion) {
-    std::string unixPath = GetParam();
-    std::string path = WinePath(unixPath);
-    std::string file = unixPath.substr(unixPath.rfind('/') + 1);
+    std::string file = GetParam();
+    std::string path = DistPath(file);
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
     ASSERT_GT(size, 0u) << file << ": no VERSIONINFO";
@@ -52,9 +51,7 @@ TEST_P(VersionInfo, CarriesTheProjectVersion) {
 INSTANTIATE_TEST_SUITE_P(Shipped, VersionInfo, ::testing::ValuesIn(kShippedPrograms),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
-                             name = name.substr(name.rfind('/') + 1);
-                             name = name.substr(0, name.find('.'));
-                             return name;
+                             return name.substr(0, name.find('.'));
                          });
 
 }  // namespace
