@@ -1,26 +1,57 @@
-# What the release zip of this architecture holds: one line per file, its place in the zip and the
-# built or source file it is, written at generate time to build/<preset>/release/manifest.txt for
-# scripts/make-release. The version is the project's, the one that every VERSIONINFO carries.
+# The release tree: what `cmake --install` of a preset lays out is exactly what the zip of that
+# architecture holds (scripts/make-release installs and packs it), so this file is the one list of
+# what ships. The version is the project's, the one that every VERSIONINFO carries.
+include(CMakePackageConfigHelpers)
+# Errors still show; the file-by-file lines would only bury them.
+set(CMAKE_INSTALL_MESSAGE NEVER)
+
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(release_arch win32)
 else()
     set(release_arch win64)
 endif()
-set(release "version ${PROJECT_VERSION}\narch ${release_arch}\n")
+# What scripts/make-release names the zip after.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/release.txt
+    CONTENT "version ${PROJECT_VERSION}\narch ${release_arch}\n")
+
+set(doc_dir share/doc/player-drivers)
+set(shipped_programs ${PLAYER_DRIVERS} playerhost simplayer)
+
+# bin/: the drivers and the two tools exactly as built. A driver's import libraries come from the
+# export list (players/CMakeLists.txt), not from the linker, so only the DLL is taken from the target.
+foreach(program IN LISTS shipped_programs)
+    install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION bin)
+endforeach()
+
+# lib/: both import libraries of each driver, the CMake package and the pkg-config files.
 foreach(driver IN LISTS PLAYER_DRIVERS)
-    string(APPEND release "bin/${driver}.dll $<TARGET_FILE:${driver}>\n")
+    install(FILES ${PLAYER_LIB_DIR}/lib${driver}.dll.a ${PLAYER_LIB_DIR}/${driver}.lib DESTINATION lib)
+    set(DRIVER ${driver})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/player-drivers.pc.in
+        ${CMAKE_BINARY_DIR}/release/pkgconfig/player-drivers-${driver}.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/release/pkgconfig/player-drivers-${driver}.pc DESTINATION lib/pkgconfig)
 endforeach()
-foreach(tool playerhost simplayer)
-    string(APPEND release "bin/${tool}.exe $<TARGET_FILE:${tool}>\n")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PlayerDriversConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfig.cmake @ONLY)
+# Same major version, same pointer size: a 64-bit project is refused the 32-bit tree and the reverse.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfig.cmake
+    ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfigVersion.cmake DESTINATION lib/cmake/PlayerDrivers)
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h DESTINATION include)
+
+# The front page at the top; the documents below keep the places the README's links point to.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
+foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
+        tools/simplayer/README.md examples/minimal_host.c examples/cmake/CMakeLists.txt)
+    get_filename_component(dir ${doc} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
 endforeach()
-foreach(driver IN LISTS PLAYER_DRIVERS)
-    string(APPEND release "lib/lib${driver}.dll.a ${PLAYER_LIB_DIR}/lib${driver}.dll.a\n")
-    string(APPEND release "lib/${driver}.lib ${PLAYER_LIB_DIR}/${driver}.lib\n")
+
+# A link map of every shipped program, for the check that THIRD-PARTY-NOTICES names every library
+# linked into one (scripts/check-notices).
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)
+foreach(program IN LISTS shipped_programs)
+    target_link_options(${program} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/linkmaps/${program}.map)
 endforeach()
-string(APPEND release "include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_api.h\n")
-# The documents keep the places the README's links point to.
-foreach(doc README.md LICENSE CONTRIBUTING.md tools/playerhost/README.md tools/simplayer/README.md
-        examples/minimal_host.c)
-    string(APPEND release "share/doc/player-drivers/${doc} ${PROJECT_SOURCE_DIR}/${doc}\n")
-endforeach()
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/manifest.txt CONTENT "${release}")
