@@ -33,8 +33,10 @@ std::string ExeDir() {
     return s.substr(0, s.find_last_of('\\') + 1);
 }
 
-Driver::Driver(const char* name) : player_host::Api{}, name_(name) {
-    module_ = LoadLibraryA(DistPath(name_ + ".dll").c_str());
+Driver::Driver(const char* name) : Driver(name, DistPath(std::string(name) + ".dll")) {}
+
+Driver::Driver(const char* name, const std::string& path) : player_host::Api{}, name_(name) {
+    module_ = LoadLibraryA(path.c_str());
     if (!module_) return;
     bound_ = player_host::BindByName(module_, *this) == 0;
 }

@@ -10,3 +10,9 @@ inline std::string WinePath(const std::string& unixPath) {
         if (c == '/') c = '\\';
     return path;
 }
+
+// A path given on a command line or in the environment: a Unix one (from the build, under Wine)
+// through WinePath, any other as it is.
+inline std::string HostPath(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? WinePath(path) : path;
+}
