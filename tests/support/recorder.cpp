@@ -289,6 +289,9 @@ Recorder::Recorder(const char* driver, const std::string& path) : driver_(driver
         if (patch->patched()) patches_.push_back(std::move(patch));
     }
     // A call without a stand-in would reach the real one, unlogged and outside the scripted world.
+    // The shipped drivers import nothing else; an instrumented one (scripts/coverage) imports the C
+    // runtime and gcov's own calls besides, which record nothing of the world.
+#ifndef PLAYER_COVERAGE
     ForEachImport(driver_.module(), [&](const char* dll, const char* fn, void**) {
         if (!fn)
             ADD_FAILURE() << driver << " imports a call from " << dll << " by ordinal, which has no stand-in";
@@ -298,6 +301,7 @@ Recorder::Recorder(const char* driver, const std::string& path) : driver_(driver
                           << ", which has no stand-in: the call would reach the real one unrecorded";
         return false;
     });
+#endif
 }
 
 Recorder::~Recorder() {
