@@ -17,15 +17,15 @@ enum class Fault { kNone, kOverrun, kUnderrun, kLeak, kHang, kUnrecorded };
 constexpr Fault kFault = Fault::FAULTY_FAULT;
 
 constexpr char kWindowClass[] = "MVS_REMOTE_CONTROL";
-constexpr char kPlayerName[]  = "foobar2000";
-constexpr char kExeName[]     = "foobar2000.exe";
-constexpr char kTitle[]       = "Faulty Artist - Faulty Song";
+constexpr char kPlayerName[] = "foobar2000";
+constexpr char kExeName[] = "foobar2000.exe";
+constexpr char kTitle[] = "Faulty Artist - Faulty Song";
 
 void CopyTitle(char* buffer, int capacity) {
     if (!buffer || capacity < 1) return;
     // The fault: the copy counts the terminator outside the capacity.
     int last = kFault == Fault::kOverrun ? capacity : capacity - 1;
-    int n    = 0;
+    int n = 0;
     for (; kTitle[n] && n < last; ++n) buffer[n] = kTitle[n];
     buffer[n] = 0;
 }

@@ -385,8 +385,8 @@ int main(int argc, char** argv) {
     }
     g_driver = profile->info.name;
     SetUnhandledExceptionFilter(CrashReport);
-    std::string dll = s.dll.empty() ? WinePath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll")
-                                    : HostPath(s.dll);
+    std::string dll =
+        s.dll.empty() ? WinePath(std::string(SOAK_DIST_DIR) + "/" + s.driver + ".dll") : HostPath(s.dll);
     HMODULE module = LoadLibraryA(dll.c_str());
     player_host::Api api{};
     if (!module || player_host::BindByName(module, api) != 0) {
