@@ -48,3 +48,13 @@ usage() {
 need_value() {
   if [ $# -lt 2 ] || [ -z "$2" ] || [ "${2#-}" != "$2" ]; then usage "$1 needs a value"; fi
 }
+
+# Keeps Wine's desktop process up until the calling script ends. Wine ends it a moment after its last
+# program has gone, and the next program to open a window starts it again with that program's output
+# handles: a test's pipe, which then keeps ctest waiting for that test until its timeout. A console
+# that waits for a key on a pipe this script holds open keeps the desktop up, started with no output
+# attached; the pipe closes with the script, and the console ends.
+hold_wine_desktop() {
+  # shellcheck disable=SC2034 # the descriptor is held, never written
+  exec {desktop_holder}> >(wine cmd /c pause >/dev/null 2>&1)
+}
