@@ -52,10 +52,15 @@ Current g_current;
 std::atomic<ULONGLONG> g_since{0};
 
 LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
-    fprintf(stderr,
-            "CRASH in %s, export %s: exception %08lx at %p; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
-            g_current.driver, g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
-            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress,
+    fprintf(stderr, "CRASH in %s, export %s: exception %08lx at %p", g_current.driver,
+            g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
+            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress);
+    // Which access faulted, and where: a write to the first byte of a page is one past a guarded buffer.
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+        info->ExceptionRecord->NumberParameters >= 2)
+        fprintf(stderr, ", %s %p", info->ExceptionRecord->ExceptionInformation[0] ? "writing" : "reading",
+                reinterpret_cast<void*>(info->ExceptionRecord->ExceptionInformation[1]));
+    fprintf(stderr, "; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
             static_cast<unsigned long long>(g_current.seed), g_current.round);
     fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
