@@ -13,6 +13,8 @@ class Driver : public player_host::Api {
   public:
     // Loads dist/<name>.dll and binds every export by name; ok() tells whether all went well.
     explicit Driver(const char* name);
+    // Loads the file at `path` (a Windows path) as the driver `name`.
+    Driver(const char* name, const std::string& path);
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;

@@ -19,5 +19,9 @@ std::string DistPath(const std::string& file);
 // A copy of simplayer named like a real player's executable, in the sim directory.
 std::string SimPath(const std::string& exe);
 
+// A path as a user gives it on a command line or in the environment, absolute or relative to the
+// current directory, as a full Windows path.
+std::string FullPath(const std::string& path);
+
 // True if a file (not a directory) is there.
 bool FileExists(const std::string& path);

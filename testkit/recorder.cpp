@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -189,14 +190,18 @@ LPVOID WINAPI FakeHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     Call c = Entry("HeapAlloc");
     c.arg[2] = size;
     Log(c);
-    return g_world->heapFails ? nullptr : HeapAlloc(heap, flags, size);
+    LPVOID block = g_world->heapFails ? nullptr : HeapAlloc(heap, flags, size);
+    if (block) ++g_world->blocksHeld;
+    return block;
 }
 
 BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
     Call c = Entry("HeapFree");
     c.arg[2] = reinterpret_cast<UINT_PTR>(mem);
     Log(c);
-    return HeapFree(heap, flags, mem);
+    BOOL freed = HeapFree(heap, flags, mem);
+    if (freed && mem) --g_world->blocksHeld;
+    return freed;
 }
 
 struct Stand {
@@ -223,6 +228,42 @@ const Stand kStandIns[] = {
     {"shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&FakeShellExecuteA)},
     {"shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&FakeShellExecuteW)},
 };
+
+// Imports that may reach the real call: they answer the same in any world. The process heap goes
+// only to the heap calls, which have stand-ins.
+const Stand kPassThrough[] = {
+    {"kernel32.dll", "GetProcessHeap", nullptr},
+};
+
+bool Listed(const Stand* table, size_t count, const char* dll, const char* fn) {
+    for (size_t i = 0; i < count; ++i)
+        if (_stricmp(table[i].dll, dll) == 0 && strcmp(table[i].fn, fn) == 0) return true;
+    return false;
+}
+
+// Every import of a module by name, with its DLL and the slot the loader filled; imports by
+// ordinal come with a null name.
+template <typename F>
+void ForEachImport(HMODULE module, F&& visit) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return;
+    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name;
+         ++desc) {
+        const char* dll = reinterpret_cast<char*>(base + desc->Name);
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            const char* fn = nullptr;
+            if (!IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                fn = reinterpret_cast<char*>(
+                    reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+            if (visit(dll, fn, reinterpret_cast<void**>(&slots->u1.Function))) return;
+        }
+    }
+}
 
 std::string Describe(const Sent& s) {
     char line[160];
@@ -270,29 +311,16 @@ int World::Count(const char* fn) const {
 }
 
 ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, void* replacement) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return;
-    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name;
-         ++desc) {
-        if (_stricmp(reinterpret_cast<char*>(base + desc->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char*>(byName->Name), function) != 0) continue;
-            slot_ = reinterpret_cast<void**>(&slots->u1.Function);
-            DWORD old;
-            VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
-            original_ = *slot_;
-            *slot_ = replacement;
-            VirtualProtect(slot_, sizeof(void*), old, &old);
-            return;
-        }
-    }
+    ForEachImport(module, [&](const char* from, const char* fn, void** slot) {
+        if (!fn || _stricmp(from, dll) != 0 || strcmp(fn, function) != 0) return false;
+        slot_ = slot;
+        DWORD old;
+        VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
+        original_ = *slot_;
+        *slot_ = replacement;
+        VirtualProtect(slot_, sizeof(void*), old, &old);
+        return true;
+    });
 }
 
 ImportPatch::~ImportPatch() {
@@ -303,13 +331,29 @@ ImportPatch::~ImportPatch() {
     VirtualProtect(slot_, sizeof(void*), old, &old);
 }
 
-Recorder::Recorder(const char* driver) : driver_(driver) {
+Recorder::Recorder(const char* driver) : Recorder(driver, DistPath(std::string(driver) + ".dll")) {}
+
+Recorder::Recorder(const char* driver, const std::string& path) : driver_(driver, path) {
     g_world = &world;
     if (!driver_.module()) return;
     for (const Stand& s : kStandIns) {
         auto patch = std::make_unique<ImportPatch>(driver_.module(), s.dll, s.fn, s.fake);
         if (patch->patched()) patches_.push_back(std::move(patch));
     }
+    // A call without a stand-in would reach the real one, unlogged and outside the scripted world.
+    // The shipped drivers import nothing else; an instrumented one (scripts/coverage) imports the C
+    // runtime and gcov's own calls besides, which record nothing of the world.
+#ifndef PLAYER_COVERAGE
+    ForEachImport(driver_.module(), [&](const char* dll, const char* fn, void**) {
+        if (!fn)
+            ADD_FAILURE() << driver << " imports a call from " << dll << " by ordinal, which has no stand-in";
+        else if (!Listed(kStandIns, std::size(kStandIns), dll, fn) &&
+                 !Listed(kPassThrough, std::size(kPassThrough), dll, fn))
+            ADD_FAILURE() << driver << " imports " << fn << " from " << dll
+                          << ", which has no stand-in: the call would reach the real one unrecorded";
+        return false;
+    });
+#endif
 }
 
 Recorder::~Recorder() {

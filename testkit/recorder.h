@@ -53,6 +53,7 @@ struct World {
     std::deque<LONGLONG> readings;
     LONGLONG now = 1700000000;
     bool heapFails = false;
+    int blocksHeld = 0;  // heap blocks the driver has allocated and not freed
     // Called as each platform call begins, before it is logged and answered: a world that changes
     // between any two calls of the driver.
     std::function<void()> beforeCall;
@@ -93,10 +94,13 @@ class ImportPatch {
     void* original_ = nullptr;
 };
 
-// Loads a driver and routes its platform calls into `world` for the lifetime of the object.
+// Loads a driver and routes its platform calls into `world` for the lifetime of the object. An
+// import of the driver that has no stand-in fails the test.
 class Recorder {
   public:
     explicit Recorder(const char* driver);
+    // The file at `path` in place of the shipped one, as the driver `driver` (a stand-in driver).
+    Recorder(const char* driver, const std::string& path);
     ~Recorder();
     Driver& driver() { return driver_; }
     World world;

@@ -5,23 +5,30 @@
 // capacity). Checked in every round: no crash, no write outside a buffer, the answers the interface
 // promises, messages only to a handle that a lookup returned or the player answered (the null
 // handle only for the drivers that send without testing their lookup), the clock read only in
-// StartPlayer, the heap used only in InitPlayer and DestroyPlayer.
+// StartPlayer, the heap used only in InitPlayer and DestroyPlayer, every context freed by
+// DestroyPlayer (the fuzz frees every one it makes), no call that takes longer than FUZZ_STUCK_MS
+// (default 10000; the watchdog then ends the run with the round's replay line).
 //
 // Each round draws from its own seed (seed, driver, export, round), so a failure names the round
 // and replays alone: FUZZ_SEED=<seed> FUZZ_ROUND=<round> fuzz_test.exe --gtest_filter=*<driver>*.
-// FUZZ_ROUNDS sets the rounds per export (default 10000).
+// FUZZ_ROUNDS sets the rounds per export (default 10000). FUZZ_DLL loads that file in place of
+// each shipped driver (run with a --gtest_filter for the profile it is to be held to): the faulty
+// stand-in drivers of tests/detectors show that way that each detector fires.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "driver_table.h"
 #include "hostile.h"
 #include "recorder.h"
+#include "paths.h"
 
 namespace {
 
@@ -40,16 +47,62 @@ struct Current {
     long round = -1;
 };
 Current g_current;
+// When the call of the round in progress began (tick count), 0 between rounds. Set after g_current,
+// so that the watchdog reads a whole record.
+std::atomic<ULONGLONG> g_since{0};
 
 LONG WINAPI CrashReport(EXCEPTION_POINTERS* info) {
-    fprintf(stderr,
-            "CRASH in %s, export %s: exception %08lx at %p; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
-            g_current.driver, g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
-            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress,
+    fprintf(stderr, "CRASH in %s, export %s: exception %08lx at %p", g_current.driver,
+            g_current.which >= 0 ? hostile::ExportName(g_current.which) : "?",
+            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress);
+    // Which access faulted, and where: a write to the first byte of a page is one past a guarded buffer.
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+        info->ExceptionRecord->NumberParameters >= 2)
+        fprintf(stderr, ", %s %p", info->ExceptionRecord->ExceptionInformation[0] ? "writing" : "reading",
+                reinterpret_cast<void*>(info->ExceptionRecord->ExceptionInformation[1]));
+    fprintf(stderr, "; replay with FUZZ_SEED=%llu FUZZ_ROUND=%ld\n",
             static_cast<unsigned long long>(g_current.seed), g_current.round);
     fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Ends the run when a round has not returned within the bound: a driver call that never returns
+// would otherwise hold the test until ctest's timeout, with nothing said.
+class Watchdog {
+  public:
+    Watchdog()
+        : bound_(EnvNumber("FUZZ_STUCK_MS", 10000)), thread_([this] {
+              while (!stop_) {
+                  Sleep(50);
+                  ULONGLONG since = g_since.load();
+                  if (!since || GetTickCount64() - since <= bound_) continue;
+                  fprintf(stderr,
+                          "STUCK in %s, export %s: no return after %llu ms; replay with FUZZ_SEED=%llu "
+                          "FUZZ_ROUND=%ld\n",
+                          g_current.driver, hostile::ExportName(g_current.which), GetTickCount64() - since,
+                          static_cast<unsigned long long>(g_current.seed), g_current.round);
+                  fflush(stderr);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+          }) {}
+    ~Watchdog() {
+        stop_ = true;
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    ULONGLONG bound_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The file the fuzz loads for a driver: FUZZ_DLL when it is set, else the shipped DLL.
+std::string DllUnderTest(const char* driver) {
+    const char* file = getenv("FUZZ_DLL");
+    return file && *file ? FullPath(file) : DistPath(std::string(driver) + ".dll");
 }
 
 HWND RandomHandle(Rng& rng) {
@@ -107,6 +160,7 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
     // random world, one call of the export, the checks. Returns what went wrong, or "".
     std::string Round(int which, uint64_t seed, long round) {
         g_current = {GetParam().name, which, seed, round};
+        g_since = GetTickCount64();
         Rng rng(hostile::MixSeed(hostile::MixSeed(seed, hostile::NameHash(GetParam().name)),
                                  which * 1000003ull + round));
         World& w = rec.world;
@@ -114,6 +168,7 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         w = World{};
         w.windowClass = GetParam().windowClass;
         PlayerContext* ctx = d.InitPlayer();
+        PlayerContext* destroyed = nullptr;  // the context that the export under test destroyed
         if (!ctx) return "InitPlayer failed with a working heap";
         if (which == hostile::kStartPlayer && rng.OneIn(2)) {
             w.present = false;
@@ -149,7 +204,8 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
             w.heapFails = false;
             d.DestroyPlayer(extra);
         } else if (which == hostile::kDestroyPlayer) {
-            d.DestroyPlayer(rng.OneIn(4) ? nullptr : ctx);
+            destroyed = rng.OneIn(4) ? nullptr : ctx;
+            d.DestroyPlayer(destroyed);
             failure = LogRule(which);
         } else {
             failure = hostile::Call(d, *profile, rng.OneIn(10) ? nullptr : ctx, which, rng, area);
@@ -157,7 +213,10 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         }
         w.beforeCall = nullptr;
         w.reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
-        if (which != hostile::kDestroyPlayer) d.DestroyPlayer(ctx);
+        if (destroyed != ctx) d.DestroyPlayer(ctx);
+        // Every context of this round has gone through DestroyPlayer by now.
+        if (failure.empty() && w.blocksHeld != 0)
+            failure = std::to_string(w.blocksHeld) + " heap block(s) never freed after DestroyPlayer";
         return failure;
     }
 
@@ -189,9 +248,10 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         return "";
     }
 
-    Recorder rec{GetParam().name};
+    Recorder rec{GetParam().name, DllUnderTest(GetParam().name)};
     const DriverInfo* profile = FindDriver(GetParam().name);
     hostile::GuardedArea area;
+    Watchdog watchdog;
 };
 
 TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
@@ -202,6 +262,7 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
     for (int which = 0; which < player_host::kExportCount; ++which) {
         for (long round = only >= 0 ? only : 0; round < (only >= 0 ? only + 1 : rounds); ++round) {
             std::string failure = Round(which, seed, round);
+            g_since = 0;
             ++total;
             if (failure.empty()) continue;
             ADD_FAILURE() << GetParam().name << " " << hostile::ExportName(which) << ": " << failure

@@ -14,7 +14,10 @@
 // hundred contexts of 8 bytes exceed it; Wine's own jitter there is a few hundred bytes at most).
 //
 //   soak --driver NAME [--seconds N] [--threads N] [--seed N] [--stuck-ms MS] [--tolerance-kib N]
-//        [--heap-tolerance BYTES]
+//        [--heap-tolerance BYTES] [--dll FILE]
+//
+// --dll loads FILE in place of the shipped driver and holds it to NAME's profile: the faulty stand-in
+// drivers of tests/detectors show that way that each detector fires.
 //
 // Prints the violations found (the first few in full) and one summary line; exit code 0 when clean,
 // 1 on a violation, 2 on a usage error, 3 on a crash or a stuck call.
@@ -37,6 +40,7 @@ namespace {
 
 struct Settings {
     std::string driver;
+    std::string dll;  // a stand-in driver's file in place of the shipped one, with its profile
     int seconds = 5;
     int threads = 8;
     uint64_t seed = 1;
@@ -136,16 +140,23 @@ unsigned long long CommittedPrivate() {
     return total;
 }
 
-// Bytes in the busy blocks of the process heap, where the drivers' contexts live.
-unsigned long long HeapInUse() {
+// Bytes in the busy blocks of the process heap, where the drivers' contexts live; false, with the
+// reason, when the heap cannot be walked (a check that read 0 on both sides would pass unseen).
+bool HeapInUse(unsigned long long& total, std::string& why) {
     HANDLE heap = GetProcessHeap();
-    unsigned long long total = 0;
-    if (!HeapLock(heap)) return 0;
+    total = 0;
+    if (!HeapLock(heap)) {
+        why = "HeapLock failed, error " + std::to_string(GetLastError());
+        return false;
+    }
     PROCESS_HEAP_ENTRY entry{};
     while (HeapWalk(heap, &entry))
         if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    DWORD ended = GetLastError();
     HeapUnlock(heap);
-    return total;
+    if (ended == ERROR_NO_MORE_ITEMS) return true;
+    why = "HeapWalk stopped with error " + std::to_string(ended);
+    return false;
 }
 
 class Soak {
@@ -311,6 +322,7 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         {"stuck-ms", required_argument, nullptr, 'k'},
         {"tolerance-kib", required_argument, nullptr, 'm'},
         {"heap-tolerance", required_argument, nullptr, 'h'},
+        {"dll", required_argument, nullptr, 'l'},
         {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
@@ -322,6 +334,7 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         case 'k': s.stuckMs = atoi(optarg); break;
         case 'm': s.toleranceKiB = atoi(optarg); break;
         case 'h': s.heapToleranceBytes = atoi(optarg); break;
+        case 'l': s.dll = optarg; break;
         default: return false;
         }
     }
@@ -336,7 +349,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, s)) {
         fprintf(stderr,
                 "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
-                "[--tolerance-kib N] [--heap-tolerance BYTES]\n",
+                "[--tolerance-kib N] [--heap-tolerance BYTES] [--dll FILE]\n",
                 kMaxThreads);
         return 2;
     }
@@ -347,7 +360,7 @@ int main(int argc, char** argv) {
     }
     g_driver = profile->name;
     SetUnhandledExceptionFilter(CrashReport);
-    std::string dll = DistPath(s.driver + ".dll");
+    std::string dll = s.dll.empty() ? DistPath(s.driver + ".dll") : FullPath(s.dll);
     HMODULE module = LoadLibraryA(dll.c_str());
     player_host::Api api{};
     if (!module || player_host::BindByName(module, api) != 0) {
@@ -364,15 +377,19 @@ int main(int argc, char** argv) {
     uint64_t seed = hostile::MixSeed(s.seed, hostile::NameHash(g_driver));
     soak.Run(warmup, hostile::MixSeed(seed, 1));
     unsigned long long before = CommittedPrivate();
-    unsigned long long heapBefore = HeapInUse();
+    unsigned long long heapBefore = 0, heapAfter = 0;
+    std::string heapFailure;
+    bool heapMeasured = HeapInUse(heapBefore, heapFailure);
     soak.Run(s.seconds - warmup, hostile::MixSeed(seed, 2));
     unsigned long long after = CommittedPrivate();
-    unsigned long long heapAfter = HeapInUse();
+    heapMeasured = HeapInUse(heapAfter, heapFailure) && heapMeasured;
     long long growthKiB = (static_cast<long long>(after) - static_cast<long long>(before)) / 1024;
     long long heapGrowth = static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore);
     if (growthKiB > s.toleranceKiB)
         Report("committed memory grew by " + std::to_string(growthKiB) + " KiB after the warm-up");
-    if (heapGrowth > s.heapToleranceBytes)
+    if (!heapMeasured)
+        Report("cannot measure the process heap, so a leaked context would go unseen: " + heapFailure);
+    else if (heapGrowth > s.heapToleranceBytes)
         Report("the process heap holds " + std::to_string(heapGrowth) + " bytes more than after the warm-up");
 
     int violations = g_figures.violations.load();

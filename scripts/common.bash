@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Sourced by the project's scripts (never run): where the checkout is, the bootstrap that runs once
+# per run, and quiet steps that show everything when they fail.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="$top/build/wineprefix"
+export WINEDEBUG=-all
+
+# Installs what is missing and prepares the Wine prefix, once per run: a script that another script
+# of this checkout starts finds PLAYER_BOOTSTRAPPED set, and scripts/bootstrap then only checks the
+# packages it is given.
+bootstrap() {
+  "$top/scripts/bootstrap"
+  export PLAYER_BOOTSTRAPPED="$top"
+}
+
+# Runs a step with its output in build/logs/NAME.log; prints the whole log when the step fails (Ninja
+# prints the compiler's errors on stdout) and returns its exit status.
+#   quietly NAME COMMAND...
+quietly() {
+  local log="$top/build/logs/$1.log" status=0
+  shift
+  mkdir -p "$top/build/logs"
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "failed with exit code $status: $* (log: ${log#"$top"/})" >&2
+  fi
+  return "$status"
+}
+
+# The usage text of the calling script: its header comment, from the second line to the first line
+# that is not a comment. With a message (a bad option, a missing value) on stderr and exit 2, else
+# (--help) on stdout and exit 0.
+usage() {
+  local text
+  text=$(sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0")
+  if [ $# -eq 0 ]; then
+    printf '%s\n' "$text"
+    exit 0
+  fi
+  printf '%s: %s\n%s\n' "${0##*/}" "$*" "$text" >&2
+  exit 2
+}
+
+# The usage, unless the option "$1" has a value in "$2": an option that needs one is never the last
+# argument, nor followed by another option.
+need_value() {
+  if [ $# -lt 2 ] || [ -z "$2" ] || [ "${2#-}" != "$2" ]; then usage "$1 needs a value"; fi
+}
+
+# Keeps Wine's desktop process up until the calling script ends. Wine ends it a moment after its last
+# program has gone, and the next program to open a window starts it again with that program's output
+# handles: a test's pipe, which then keeps ctest waiting for that test until its timeout. A console
+# that waits for a key on a pipe this script holds open keeps the desktop up, started with no output
+# attached; the pipe closes with the script, and the console ends.
+hold_wine_desktop() {
+  # shellcheck disable=SC2034 # the descriptor is held, never written
+  exec {desktop_holder}> >(wine cmd /c pause >/dev/null 2>&1)
+}
