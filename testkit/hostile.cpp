@@ -22,14 +22,15 @@ std::string Describe(const char* what, int which, const char* args) {
     return std::string(ExportName(which)) + "(" + args + "): " + what;
 }
 
-int Capacity(Rng& rng) {
+// A capacity in units of `unitSize` bytes, at most as many as the area holds.
+int Capacity(Rng& rng, int unitSize) {
     if (rng.OneIn(6)) {
         // Below 1: zero, the edges, any negative number.
         int picks[] = {0, -1, INT_MIN, static_cast<int>(rng.Next() | 0x80000000u)};
         return picks[rng.Below(4)];
     }
     return rng.OneIn(2) ? 1 + static_cast<int>(rng.Below(64))
-                        : 1 + static_cast<int>(rng.Below(GuardedArea::kMaxBuffer));
+                        : 1 + static_cast<int>(rng.Below(GuardedArea::kMaxBuffer / unitSize));
 }
 
 int OptionId(Rng& rng) {
@@ -45,12 +46,25 @@ std::string NowherePath(Rng& rng) {
     return path + ".exe";
 }
 
+// The same path for the W form: it is plain ASCII, so each byte is one unit.
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
 bool Flag(int v) {
     return v == 0 || v == 1;
 }
 
+// The length of a string terminated within the capacity, or -1 when there is no terminator there.
+template <typename Unit>
+int TerminatedLength(const Unit* buffer, int capacity) {
+    for (int i = 0; i < capacity; ++i)
+        if (buffer[i] == 0) return i;
+    return -1;
+}
+
 bool Terminated(const char* buffer, int capacity) {
-    return memchr(buffer, 0, static_cast<size_t>(capacity)) != nullptr;
+    return TerminatedLength(buffer, capacity) >= 0;
 }
 
 std::string Strings(const player_host::Api& api, const Profile& profile, int which, Rng& rng,
@@ -76,23 +90,34 @@ std::string Strings(const player_host::Api& api, const Profile& profile, int whi
     return "";
 }
 
-std::string SongTitle(const player_host::Api& api, PlayerContext* ctx, Rng& rng, GuardedArea& area) {
-    int capacity = Capacity(rng);
-    // Below 1 the buffer is a few bytes (or none) that must stay as they are.
-    int length = capacity >= 1 ? capacity : static_cast<int>(rng.Below(33));
-    char* buffer = area.Buffer(length, rng);
+// GetSongTitle and GetSongTitleW: the buffer holds capacity units of the form (bytes, or UTF-16 units)
+// and ends against the guard page either way.
+template <typename Unit>
+std::string SongTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), int which, PlayerContext* ctx,
+                      Rng& rng, GuardedArea& area) {
+    int capacity = Capacity(rng, sizeof(Unit));
+    // Below 1 the buffer is a few units (or none) that must stay as they are.
+    int length = capacity >= 1 ? capacity : static_cast<int>(rng.Below(17));
+    int bytes = length * static_cast<int>(sizeof(Unit));
+    Unit* buffer = reinterpret_cast<Unit*>(area.Buffer(bytes, rng));
     if (rng.OneIn(12)) buffer = nullptr;
-    api.GetSongTitle(ctx, buffer, capacity);
-    char args[64];
-    snprintf(args, sizeof args, "%s %d bytes, capacity %d", buffer ? "buffer" : "null", length, capacity);
+    title(ctx, buffer, capacity);
+    char args[80];
+    snprintf(args, sizeof args, "%s %d units, capacity %d", buffer ? "buffer" : "null", length, capacity);
     if (!buffer || capacity < 1) {
-        if (!area.IntactOutside(nullptr, 0))
-            return Describe("wrote without a usable buffer", kGetSongTitle, args);
+        if (!area.IntactOutside(nullptr, 0)) return Describe("wrote without a usable buffer", which, args);
         return "";
     }
-    if (!area.IntactOutside(buffer, length)) return Describe("wrote outside the buffer", kGetSongTitle, args);
-    if (!Terminated(buffer, capacity))
-        return Describe("title not terminated within the capacity", kGetSongTitle, args);
+    if (!area.IntactOutside(reinterpret_cast<char*>(buffer), bytes))
+        return Describe("wrote outside the buffer", which, args);
+    int n = TerminatedLength(buffer, capacity);
+    if (n < 0) return Describe("title not terminated within the capacity", which, args);
+    // A title cut at the capacity keeps a character beyond the BMP whole or drops it: never a high
+    // half at the end of a full buffer.
+    if constexpr (sizeof(Unit) == 2) {
+        if (n == capacity - 1 && n > 0 && buffer[n - 1] >= 0xD800 && buffer[n - 1] <= 0xDBFF)
+            return Describe("cut between the halves of a surrogate pair", which, args);
+    }
     return "";
 }
 
@@ -208,7 +233,10 @@ std::string Call(const player_host::Api& api, const Profile& profile, PlayerCont
     switch (which) {
     case kGetEXE:
     case kGetPlayerName: return Strings(api, profile, which, rng, area);
-    case kGetSongTitle: return SongTitle(api, ctx, rng, area);
+    case kGetSongTitle: return SongTitle(api.GetSongTitle, which, ctx, rng, area);
+    case kGetSongTitleW:
+        // A driver from before 1.1 has no Unicode pair; there is nothing to call.
+        return api.GetSongTitleW ? SongTitle(api.GetSongTitleW, which, ctx, rng, area) : "";
     case kGetPlayerOptions: return GetOptions(api, profile, ctx, rng, area);
     case kSetPlayerOptions: return SetOptions(api, profile, ctx, rng);
     case kisPaused:
@@ -228,6 +256,12 @@ std::string Call(const player_host::Api& api, const Profile& profile, PlayerCont
     case kStartPlayer: {
         std::string path = NowherePath(rng);
         api.StartPlayer(ctx, rng.OneIn(3) ? nullptr : path.c_str());
+        return "";
+    }
+    case kStartPlayerW: {
+        if (!api.StartPlayerW) return "";
+        std::wstring path = Wide(NowherePath(rng));
+        api.StartPlayerW(ctx, rng.OneIn(3) ? nullptr : path.c_str());
         return "";
     }
     case kClosePlayer: api.ClosePlayer(ctx); return "";

@@ -65,7 +65,7 @@ class GuardedArea {
     unsigned char seed_ = 0;
 };
 
-// The exports by index (ordinal - 1), from the export list: kClosePlayer to kisPlayerOpened.
+// The exports by index (ordinal - 1), from the export list: kClosePlayer to kStartPlayerW.
 using enum ExportIndex;
 inline const char* ExportName(int index) {
     return player_host::kBindings[index].name;
@@ -76,12 +76,14 @@ constexpr int kCallable[] = {
     kClosePlayer,      kEject,       kGetEXE,      kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions,
     kGetSongTitle,     kGetTrackLen, kGetVolume,   kNextTrack,      kPlayPause,     kPrevTrack,
     kSetPlayerOptions, kSetVolume,   kStartPlayer, kStop,           kisPaused,      kisPlayerOpened,
+    kGetSongTitleW,    kStartPlayerW,
 };
 static_assert(kCallable[0] == kClosePlayer, "ClosePlayer first, so that a caller can draw it apart");
 
 // Calls export `which` (one of kCallable) with hostile arguments and checks the answer. Returns an
-// empty string, or what went wrong with the arguments that showed it. StartPlayer is given null or
-// a path that names nothing, so that no call launches a program: the caller launches the player.
+// empty string, or what went wrong with the arguments that showed it. StartPlayer and StartPlayerW
+// are given null or a path that names nothing, so that no call launches a program: the caller
+// launches the player. The Unicode pair is skipped in a driver that lacks it.
 std::string Call(const player_host::Api& api, const Profile& profile, PlayerContext* ctx, int which, Rng& rng,
                  GuardedArea& area);
 

@@ -1,11 +1,12 @@
 // Every export of every driver against a seeded random world: answers from the whole 32-bit range
 // and the special values, a window that appears and vanishes between any two platform calls,
-// captions and titles of random bytes and lengths, random handles, a random clock and failing heap,
+// captions and titles of random bytes and lengths (and of random UTF-16 units with surrogate halves
+// for the W form), random handles, a random clock and failing heap,
 // with the hostile host's arguments (testkit/hostile.h: guarded buffers, any option id, any
 // capacity). Checked in every round: no crash, no write outside a buffer, the answers the interface
 // promises, messages only to a handle that a lookup returned or the player answered (the null
 // handle only for the drivers that send without testing their lookup), the clock read only in
-// StartPlayer, the heap used only in InitPlayer and DestroyPlayer, every context freed by
+// StartPlayer and StartPlayerW, the heap used only in InitPlayer and DestroyPlayer, every context freed by
 // DestroyPlayer (the fuzz frees every one it makes), no call that takes longer than FUZZ_STUCK_MS
 // (default 10000; the watchdog then ends the run with the round's replay line).
 //
@@ -142,6 +143,23 @@ std::string RandomText(Rng& rng) {
     return text;
 }
 
+// The same kind of text in UTF-16 units, with characters beyond the BMP and lone halves of a pair
+// put in, so that cuts fall between, before and after the halves.
+std::wstring RandomWideText(Rng& rng) {
+    std::string narrow = RandomText(rng);
+    std::wstring text;
+    for (char c : narrow) text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    for (int n = static_cast<int>(rng.Below(8)); n > 0; --n) {
+        size_t at = rng.Below(static_cast<uint32_t>(text.size()) + 1);
+        switch (rng.Below(3)) {
+        case 0: text.insert(at, L"\xD83C\xDFB5"); break;  // U+1F3B5, whole
+        case 1: text.insert(at, 1, static_cast<wchar_t>(0xD800 + rng.Below(0x400))); break;
+        default: text.insert(at, 1, static_cast<wchar_t>(0xDC00 + rng.Below(0x400))); break;
+        }
+    }
+    return text;
+}
+
 LONGLONG ClockReading(Rng& rng) {
     static constexpr LONGLONG kReadings[] = {0, 1, -1, 1700000000, INT_MAX, 2147483648LL, 4102444800LL};
     return rng.OneIn(3) ? static_cast<LONGLONG>(rng.Next()) : kReadings[rng.Below(std::size(kReadings))];
@@ -170,10 +188,16 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         PlayerContext* ctx = d.InitPlayer();
         PlayerContext* destroyed = nullptr;  // the context that the export under test destroyed
         if (!ctx) return "InitPlayer failed with a working heap";
-        if (which == hostile::kStartPlayer && rng.OneIn(2)) {
+        const bool launch = which == hostile::kStartPlayer || which == hostile::kStartPlayerW;
+        if (launch && rng.OneIn(2)) {
+            // The earlier launch through either form: the two share one guard.
             w.present = false;
             w.now = ClockReading(rng);
-            d.StartPlayer(ctx, "C:\\player.exe");
+            if (rng.OneIn(2)) {
+                d.StartPlayer(ctx, "C:\\player.exe");
+            } else {
+                d.StartPlayerW(ctx, L"C:\\player.exe");
+            }
         }
 
         w.present = rng.OneIn(2);
@@ -185,6 +209,9 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         if (which == hostile::kGetSongTitle) {
             w.caption = RandomText(rng);
             w.titleText = RandomText(rng);
+        } else if (which == hostile::kGetSongTitleW) {
+            w.captionW = RandomWideText(rng);
+            w.titleTextW = RandomWideText(rng);
         }
         w.titleWindowAlive = !rng.OneIn(4);
         HWND foregrounds[] = {nullptr, kPlayerWnd, kForegroundWnd, RandomHandle(rng)};
@@ -225,12 +252,14 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
         std::set<HWND> handed;       // returned by a lookup, or answered by the player
         std::set<HWND> foregrounds;  // returned by the foreground query
         for (const Call& c : rec.world.log) {
-            if (c.fn == "GetSystemTimeAsFileTime" && which != hostile::kStartPlayer) return "read the clock";
+            if (c.fn == "GetSystemTimeAsFileTime" && which != hostile::kStartPlayer &&
+                which != hostile::kStartPlayerW)
+                return "read the clock";
             if ((c.fn == "HeapAlloc" || c.fn == "HeapFree") && which != hostile::kInitPlayer &&
                 which != hostile::kDestroyPlayer)
                 return "used the heap: " + c.fn;
-            if (c.fn == "SendMessageA" || c.fn == "PostMessageA" || c.fn == "GetWindowTextA" ||
-                c.fn == "SetForegroundWindow") {
+            if (c.fn == "SendMessageA" || c.fn == "SendMessageW" || c.fn == "PostMessageA" ||
+                c.fn == "GetWindowTextA" || c.fn == "GetWindowTextW" || c.fn == "SetForegroundWindow") {
                 bool allowed = c.hwnd ? handed.count(c.hwnd) > 0 : profile->sendsWithoutLookup;
                 if (!allowed) {
                     char line[120];
@@ -259,7 +288,7 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
     const long rounds = static_cast<long>(EnvNumber("FUZZ_ROUNDS", 10000));
     const long only = getenv("FUZZ_ROUND") ? static_cast<long>(EnvNumber("FUZZ_ROUND", 0)) : -1;
     long total = 0;
-    for (int which = 0; which < player_host::kExportCount; ++which) {
+    for (int which = 0; which < player_host::kAllExportCount; ++which) {
         for (long round = only >= 0 ? only : 0; round < (only >= 0 ? only + 1 : rounds); ++round) {
             std::string failure = Round(which, seed, round);
             g_since = 0;
@@ -273,7 +302,7 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
     }
     RecordProperty("rounds", static_cast<int>(total));
     printf("%s: %ld rounds (%ld per export), seed %llu\n", GetParam().name, total,
-           total / player_host::kExportCount, static_cast<unsigned long long>(seed));
+           total / player_host::kAllExportCount, static_cast<unsigned long long>(seed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(kDrivers),
