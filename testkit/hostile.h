@@ -73,10 +73,9 @@ inline const char* ExportName(int index) {
 
 // Every export but InitPlayer and DestroyPlayer, which a caller pairs itself.
 constexpr int kCallable[] = {
-    kClosePlayer,      kEject,       kGetEXE,      kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions,
-    kGetSongTitle,     kGetTrackLen, kGetVolume,   kNextTrack,      kPlayPause,     kPrevTrack,
-    kSetPlayerOptions, kSetVolume,   kStartPlayer, kStop,           kisPaused,      kisPlayerOpened,
-    kGetSongTitleW,    kStartPlayerW,
+    kClosePlayer, kEject,     kGetEXE,    kGetPlaybackPos, kGetPlayerName, kGetPlayerOptions, kGetSongTitle,
+    kGetTrackLen, kGetVolume, kNextTrack, kPlayPause,      kPrevTrack,     kSetPlayerOptions, kSetVolume,
+    kStartPlayer, kStop,      kisPaused,  kisPlayerOpened, kGetSongTitleW, kStartPlayerW,
 };
 static_assert(kCallable[0] == kClosePlayer, "ClosePlayer first, so that a caller can draw it apart");
 

@@ -28,8 +28,8 @@
 
 #include "driver_table.h"
 #include "hostile.h"
-#include "recorder.h"
 #include "paths.h"
+#include "recorder.h"
 
 namespace {
 
