@@ -18,9 +18,11 @@ foreach(driver IN LISTS PLAYER_DRIVERS)
     string(APPEND release "lib/${driver}.lib ${PLAYER_LIB_DIR}/${driver}.lib\n")
 endforeach()
 string(APPEND release "include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_api.h\n")
-# The documents keep the places the README's links point to.
+# The front page at the top of the folder; the documents keep the places the READMEs' links point to.
+string(APPEND release "README.md ${PROJECT_SOURCE_DIR}/docs/release/README.md\n")
 foreach(doc README.md LICENSE CONTRIBUTING.md tools/playerhost/README.md tools/simplayer/README.md
-        examples/minimal_host.c)
+        examples/minimal_host.c examples/runtime_binding.c docs/release/README.md docs/benchmark.md
+        docs/reliability.md docs/companion-protocol.md)
     string(APPEND release "share/doc/player-drivers/${doc} ${PROJECT_SOURCE_DIR}/${doc}\n")
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/manifest.txt CONTENT "${release}")
