@@ -101,14 +101,21 @@ TEST_P(LinkedHost, ImportsEveryExportUndecoratedFromTheDriver) {
     EXPECT_EQ(ImportsFrom(path, EXAMPLE_DRIVER ".dll"), expected) << path;
 }
 
+// Runs a host while a simulated Winamp 2.x plays its second track, frozen at 42 s; the player is
+// closed again before this returns.
+void RunWhileWinampPlays(const std::string& exe, HostRun& r) {
+    Driver d(EXAMPLE_DRIVER);
+    ASSERT_TRUE(d.ok());
+    SimSession sim(d, "winamp.exe", "Winamp v1.x");
+    ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
+    r = RunHost(exe);
+}
+
 TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     std::string exe = ExamplePath(std::string(GetParam()) + "/minimal_host.exe");
     {
-        Driver d(EXAMPLE_DRIVER);
-        ASSERT_TRUE(d.ok());
-        SimSession sim(d, "winamp.exe", "Winamp v1.x");
-        ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
-        HostRun r = RunHost(exe);
+        HostRun r;
+        RunWhileWinampPlays(exe, r);
         EXPECT_EQ(r.code, 0u);
         EXPECT_EQ(r.out, "Winamp 2.x is running: \"2. The Copper Lanterns - Slow Tide\" at 42 s\r\n");
     }
@@ -144,16 +151,11 @@ std::string RuntimeBindingReport(const std::string& winamp) {
 TEST_P(LinkedHost, RuntimeBindingReportsEveryDriverBesideIt) {
     std::string exe = RuntimeBindingBesideTheDrivers(GetParam());
     ASSERT_FALSE(exe.empty()) << "copying the drivers and the program failed";
-    {
-        Driver d(EXAMPLE_DRIVER);
-        ASSERT_TRUE(d.ok());
-        SimSession sim(d, "winamp.exe", "Winamp v1.x");
-        ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
-        HostRun r = RunHost(exe);
-        EXPECT_EQ(r.code, 0u);
-        EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: \"2. The Copper Lanterns - Slow Tide\" at 42 s"));
-    }
-    HostRun r = RunHost(exe);
+    HostRun r;
+    RunWhileWinampPlays(exe, r);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: \"2. The Copper Lanterns - Slow Tide\" at 42 s"));
+    r = RunHost(exe);
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: not running"));
 
