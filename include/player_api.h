@@ -21,7 +21,8 @@
  *   kestrel, which stores 0 and answers 1 for options 1 and 2; SetPlayerOptions 0, except kestrel,
  *   which answers 1 for options 1 and 2, and gxp, which answers 1 for every id.
  * - Only StartPlayer and DestroyPlayer use the context; every other export ignores it, a null one
- *   included. Any thread may call; every call waits, with no time-out, for the player's answer.
+ *   included. Any thread may call; every message a call sends waits, with no time-out, for the
+ *   player's answer (only Eject's command is posted).
  */
 #ifndef PLAYER_API_H
 #define PLAYER_API_H
