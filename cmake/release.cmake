@@ -44,7 +44,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h DESTINATION include)
 # The front page at the top; the documents below keep the places the README's links point to.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
-        tools/simplayer/README.md examples/minimal_host.c examples/cmake/CMakeLists.txt)
+        tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/cmake/CMakeLists.txt
+        docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md)
     get_filename_component(dir ${doc} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
 endforeach()

@@ -122,6 +122,40 @@ function(player_check_header header)
     endif()
 endfunction()
 
+# Checks that the hosts' header carries the project's version in its three version macros.
+function(player_check_header_version header)
+    file(READ ${header} text)
+    set(version)
+    foreach(part MAJOR MINOR PATCH)
+        if(NOT text MATCHES "\n#define PLAYER_VERSION_${part} ([0-9]+)\n")
+            message(FATAL_ERROR "${header} does not define PLAYER_VERSION_${part}")
+        endif()
+        list(APPEND version ${CMAKE_MATCH_1})
+    endforeach()
+    list(JOIN version . version)
+    set(project_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+    if(NOT version STREQUAL project_version)
+        message(FATAL_ERROR "${header} says version ${version}, the project is ${project_version}")
+    endif()
+endfunction()
+
+# A source that binds every listed export the way a host does at run time, through the header's
+# pointer type named after it, and initialises each pointer from the declaration, so that a missing
+# or mistyped pointer type fails its compile. Compiled as C and as C++, never run.
+function(player_write_pointer_check out)
+    set(text "/* Generated from players/common/exports.cmake. */\n#include <windows.h>\n\n#include \"player_api.h\"\n\n")
+    string(APPEND text "int BindEveryExport(HMODULE dll);\nint BindEveryExport(HMODULE dll) {\n    int bound = 0;\n")
+    set(list ${PLAYER_EXPORTS})
+    while(list)
+        list(POP_FRONT list name ordinal argc)
+        string(APPEND text "    {\n        ${name}Fn fn = ${name};\n")
+        string(APPEND text "        fn = (${name}Fn)(void (*)(void))GetProcAddress(dll, \"${name}\");\n")
+        string(APPEND text "        bound += fn != 0;\n    }\n")
+    endwhile()
+    string(APPEND text "    return bound;\n}\n")
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+endfunction()
+
 # A C host that calls every listed export once through the header, for the link checks: its import
 # table must name each export undecorated, and a missing declaration fails its compile. The W forms
 # get a wchar_t buffer and a wide literal, so that the compile also shows the header's UTF-16 unit to

@@ -1,16 +1,20 @@
-// The example hosts, linked once against each import library: every call must arrive in the import
-// table as the driver's undecorated export (on x86 the compiler asks for _Name@bytes), and the host
-// must run against a real driver and a simulated player.
+// The example hosts, built once by each toolchain: every call of a linked host must arrive in the
+// import table as the driver's undecorated export (on x86 the compiler asks for _Name@bytes), and
+// both the linked host and the one that binds at run time must run against the real drivers and a
+// simulated player. Also the header's buffer sizes against the drivers' own names.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "driver_table.h"
 #include "export_table.h"
 #include "sim_session.h"
 
@@ -73,14 +77,21 @@ TEST_P(LinkedHost, ImportsEveryExportUndecoratedFromTheDriver) {
     EXPECT_EQ(ImportsFrom(path, EXAMPLE_DRIVER ".dll"), expected) << path;
 }
 
+// Runs a host while a simulated Winamp 2.x plays its second track, frozen at 42 s; the player is
+// closed again before this returns.
+void RunWhileWinampPlays(const std::string& exe, HostRun& r) {
+    Driver d(EXAMPLE_DRIVER);
+    ASSERT_TRUE(d.ok());
+    SimSession sim(d, DriverRow(EXAMPLE_DRIVER));
+    ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
+    r = RunHost(exe);
+}
+
 TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     std::string exe = ExamplePath(std::string(GetParam()) + "/minimal_host.exe");
     {
-        Driver d(EXAMPLE_DRIVER);
-        ASSERT_TRUE(d.ok());
-        SimSession sim(d, DriverRow(EXAMPLE_DRIVER));
-        ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
-        HostRun r = RunHost(exe);
+        HostRun r;
+        RunWhileWinampPlays(exe, r);
         EXPECT_EQ(r.code, 0u);
         EXPECT_EQ(r.out, "Winamp 2.x is running: \"2. The Copper Lanterns - Slow Tide\" at 42 s\r\n");
     }
@@ -89,9 +100,74 @@ TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     EXPECT_EQ(r.out, "Winamp 2.x is not running\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothImportLibraries, LinkedHost, ::testing::ValuesIn(kLinks),
+// runtime_binding loads the drivers beside its own EXE: a folder of its own with the six and a copy
+// of the program, which still runs with the dist directory as its working directory.
+std::string BesideDir(const std::string& link) {
+    return ExamplePath(link + "/beside/");
+}
+std::string RuntimeBindingBesideTheDrivers(const std::string& link) {
+    std::string dir = BesideDir(link);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    for (const DriverInfo& d : kDrivers) {
+        std::string dll = std::string(d.name) + ".dll";
+        if (!CopyFileA(DistPath(dll).c_str(), (dir + dll).c_str(), FALSE)) return "";
+    }
+    std::string exe = dir + "runtime_binding.exe";
+    if (!CopyFileA(ExamplePath(link + "/runtime_binding.exe").c_str(), exe.c_str(), FALSE)) return "";
+    return exe;
+}
+
+// Its report: one line per player in its order of the drivers, Winamp 2.x's as given.
+std::string RuntimeBindingReport(const std::string& winamp) {
+    return "foobar2000: not running\r\nWinamp 3: not running\r\nWindows Media Player: not running\r\n"
+           "RZX 3 player: not running\r\n" +
+           winamp + "\r\nNerine player: not running\r\n";
+}
+
+TEST_P(LinkedHost, RuntimeBindingReportsEveryDriverBesideIt) {
+    std::string exe = RuntimeBindingBesideTheDrivers(GetParam());
+    ASSERT_FALSE(exe.empty()) << "copying the drivers and the program failed";
+    HostRun r;
+    RunWhileWinampPlays(exe, r);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: \"2. The Copper Lanterns - Slow Tide\" at 42 s"));
+    r = RunHost(exe);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: not running"));
+
+    // The drivers in the working directory are not looked at: with none beside it, it finds none.
+    for (const DriverInfo& d : kDrivers) DeleteFileA((BesideDir(GetParam()) + d.name + ".dll").c_str());
+    r = RunHost(exe);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_EQ(r.out, "no player driver beside this program\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothToolchains, LinkedHost, ::testing::ValuesIn(kLinks),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// The header's buffer sizes hold every driver's names, and are no larger than the longest needs.
+TEST(HeaderConstants, BufferSizesAreTheLongestNames) {
+    struct {
+        int (PLAYER_CALL* Driver::*fn)(char*, int);
+        int size;
+        size_t longest;
+    } rows[] = {{&Driver::GetPlayerName, PLAYER_NAME_BUFFER_SIZE, 0},
+                {&Driver::GetEXE, PLAYER_EXE_BUFFER_SIZE, 0}};
+    for (const DriverInfo& info : kDrivers) {
+        Driver d(info.name);
+        ASSERT_TRUE(d.ok()) << info.name;
+        for (auto& row : rows) {
+            char buf[64];
+            memset(buf, '#', sizeof buf);
+            (d.*row.fn)(buf, row.size);
+            EXPECT_EQ(buf[row.size], '#') << info.name << ": written past the header's size";
+            EXPECT_LT(strnlen(buf, row.size), static_cast<size_t>(row.size)) << info.name;
+            row.longest = std::max(row.longest, strnlen(buf, row.size) + 1);
+        }
+    }
+    for (auto& row : rows) EXPECT_EQ(row.longest, static_cast<size_t>(row.size));
+}
 
 }  // namespace

@@ -31,15 +31,15 @@ TEST_P(VersionInfo, CarriesTheProjectVersion) {
     std::vector<char> info(size);
     ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
 
-    EXPECT_EQ(StringValue(info, "FileVersion"), PLAYER_VERSION) << file;
-    EXPECT_EQ(StringValue(info, "ProductVersion"), PLAYER_VERSION) << file;
+    EXPECT_EQ(StringValue(info, "FileVersion"), EXPECTED_VERSION) << file;
+    EXPECT_EQ(StringValue(info, "ProductVersion"), EXPECTED_VERSION) << file;
     EXPECT_EQ(StringValue(info, "OriginalFilename"), file);
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    const DWORD ms = MAKELONG(PLAYER_VERSION_MINOR, PLAYER_VERSION_MAJOR);
-    const DWORD ls = MAKELONG(0, PLAYER_VERSION_PATCH);
+    const DWORD ms = MAKELONG(EXPECTED_VERSION_MINOR, EXPECTED_VERSION_MAJOR);
+    const DWORD ls = MAKELONG(0, EXPECTED_VERSION_PATCH);
     EXPECT_EQ(fixed->dwFileVersionMS, ms) << file;
     EXPECT_EQ(fixed->dwFileVersionLS, ls) << file;
     EXPECT_EQ(fixed->dwProductVersionMS, ms) << file;
