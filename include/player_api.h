@@ -1,5 +1,6 @@
 /* player_api.h: the twenty functions that every player driver DLL exports (grebe, sorbet, gxp, rzx,
- * kestrel, nerine), for hosts in C or C++. Plain C89; needs no other header, windows.h included.
+ * kestrel, nerine), and from 1.1 the Unicode pair GetSongTitleW and StartPlayerW, for hosts in C or
+ * C++. Plain C89; needs no other header, windows.h included.
  *
  * Link against one driver's import library (lib<driver>.dll.a for GNU linkers, <driver>.lib for
  * MSVC-style ones), or bind at run time with LoadLibrary and GetProcAddress by the names below;
@@ -86,6 +87,28 @@ PLAYER_IMPORT int PLAYER_CALL Stop(PlayerContext* ctx);
 PLAYER_IMPORT int PLAYER_CALL isPaused(PlayerContext* ctx);
 /* 1 while the player's window exists, else 0. */
 PLAYER_IMPORT int PLAYER_CALL isPlayerOpened(PlayerContext* ctx);
+
+/* One UTF-16 code unit: wchar_t in C++, and in C the 16-bit unsigned type that Windows' wchar_t is,
+ * so that a WCHAR* or wchar_t* passes without a cast in either. */
+#ifdef __cplusplus
+typedef wchar_t PlayerWChar;
+#else
+typedef unsigned short PlayerWChar;
+#endif
+
+/* Ordinals 21 and 22, from 1.1: the W forms, which do what the A forms do on UTF-16 text. The A forms
+ * stay as they are: a title outside the ANSI code page reaches GetSongTitle as the window manager's
+ * ANSI conversion of it ('?' for every character the code page lacks), and a path outside it cannot
+ * be handed to StartPlayer; use the W forms for those. A driver from before 1.1 lacks them, so a host
+ * that must load one binds them with GetProcAddress and falls back to the A forms. */
+
+/* GetSongTitle on the title as the window manager holds it, capacity in UTF-16 units, terminator
+ * included. A longer title is cut to capacity - 1 units, but never between the two halves of a
+ * surrogate pair: a character beyond the BMP is kept whole or left out. None defined. */
+PLAYER_IMPORT int PLAYER_CALL GetSongTitleW(PlayerContext* ctx, PlayerWChar* buffer, int capacity);
+/* StartPlayer for a UTF-16 path, under the same guard: a launch through either form holds both back
+ * for 5 seconds. None defined. */
+PLAYER_IMPORT int PLAYER_CALL StartPlayerW(PlayerContext* ctx, const PlayerWChar* path);
 
 #ifdef __cplusplus
 }

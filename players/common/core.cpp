@@ -16,7 +16,27 @@ namespace {
 
 // FILETIME counts 100 ns intervals since 1601-01-01; this many lie between then and 1970-01-01.
 constexpr ULONGLONG kUnixEpochInFileTime = 116444736000000000ULL;
-constexpr ULONGLONG kFileTimePerSecond   = 10000000ULL;
+
+// Whole seconds of a count of 100 ns intervals: ticks / 10^7, the remainder dropped. On x86 a 64-bit
+// division is libgcc's __udivdi3, which with its unwind table costs a tenth of the file; there
+// 10^7 = 2^7 * 78125, the shift takes the 2^7, and the division by 78125 runs as long division in
+// 15-bit digits, each step within 32 bits since the remainder stays below 2^17.
+ULONGLONG SecondsOf(ULONGLONG ticks) {
+#if defined(__x86_64__)
+    return ticks / 10000000ULL;
+#else
+    constexpr unsigned kDivisor = 78125;
+    ULONGLONG rest              = ticks >> 7;
+    ULONGLONG quotient          = 0;
+    unsigned remainder          = 0;
+    for (int shift = 60; shift >= 0; shift -= 15) {
+        unsigned digit = (remainder << 15) | static_cast<unsigned>((rest >> shift) & 0x7FFF);
+        quotient       = (quotient << 15) | (digit / kDivisor);
+        remainder      = digit % kDivisor;
+    }
+    return quotient;
+#endif
+}
 
 // A launch is allowed only when more than this many seconds have passed since the last one.
 constexpr LONGLONG kLaunchGuardSeconds = 5;
@@ -44,7 +64,7 @@ LONGLONG ClockNow() {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    return static_cast<LONGLONG>((ticks - kUnixEpochInFileTime) / kFileTimePerSecond);
+    return static_cast<LONGLONG>(SecondsOf(ticks - kUnixEpochInFileTime));
 }
 
 PlayerContext* NewContext() {
@@ -57,7 +77,7 @@ void FreeContext(PlayerContext* ctx) {
     if (ctx) HeapFree(GetProcessHeap(), 0, ctx);
 }
 
-int Launch(const char* windowClass, PlayerContext* ctx, const char* path) {
+int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool wide) {
     if (HWND running = FindPlayerWindow(windowClass))
         return static_cast<int>(reinterpret_cast<INT_PTR>(running));
     if (!ctx || !path) return 0;
@@ -65,9 +85,19 @@ int Launch(const char* windowClass, PlayerContext* ctx, const char* path) {
     // The guard counts from the moment the previous launch request returned. A clock set back makes
     // the difference negative and blocks until it has passed that moment again.
     if (ctx->lastLaunch != 0 && now - ctx->lastLaunch <= kLaunchGuardSeconds) return static_cast<int>(now);
-    ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL);
+    // The shell opens the path in the form the host gave it; its result is not examined.
+    if (wide) {
+        ShellExecuteW(nullptr, nullptr, static_cast<const wchar_t*>(path), nullptr, nullptr, SW_SHOWNORMAL);
+    } else {
+        ShellExecuteA(nullptr, nullptr, static_cast<const char*>(path), nullptr, nullptr, SW_SHOWNORMAL);
+    }
     ctx->lastLaunch = ClockNow();
     return static_cast<int>(ctx->lastLaunch);
+}
+
+int WholeTitle(wchar_t* buffer, int length, int capacity) {
+    if (length > 0 && length == capacity - 1 && IS_HIGH_SURROGATE(buffer[length - 1])) buffer[--length] = 0;
+    return length;
 }
 
 void CopyName(char* buffer, const char* name) {

@@ -1,40 +1,61 @@
-# The one export list of every driver: name and argument count, in ordinal order (the byte order of
-# the names, capitals first). The .def files and the tests' table of exports are generated from it.
+# The one export list of every driver: name, ordinal and argument count, in ordinal order. The twenty
+# of 1.0 hold ordinals 1 to 20 in the byte order of their names (capitals first); the Unicode pair of
+# 1.1 follows them at 21 and 22, out of name order, so every ordinal is given explicitly. The .def
+# files, the import libraries, the tests' table of exports and the header check are generated from it.
 set(PLAYER_EXPORTS
-    ClosePlayer 1
-    DestroyPlayer 1
-    Eject 1
-    GetEXE 2
-    GetPlaybackPos 1
-    GetPlayerName 2
-    GetPlayerOptions 3
-    GetSongTitle 3
-    GetTrackLen 1
-    GetVolume 1
-    InitPlayer 0
-    NextTrack 1
-    PlayPause 1
-    PrevTrack 1
-    SetPlayerOptions 3
-    SetVolume 2
-    StartPlayer 2
-    Stop 1
-    isPaused 1
-    isPlayerOpened 1)
+    ClosePlayer       1 1
+    DestroyPlayer     2 1
+    Eject             3 1
+    GetEXE            4 2
+    GetPlaybackPos    5 1
+    GetPlayerName     6 2
+    GetPlayerOptions  7 3
+    GetSongTitle      8 3
+    GetTrackLen       9 1
+    GetVolume        10 1
+    InitPlayer       11 0
+    NextTrack        12 1
+    PlayPause        13 1
+    PrevTrack        14 1
+    SetPlayerOptions 15 3
+    SetVolume        16 2
+    StartPlayer      17 2
+    Stop             18 1
+    isPaused         19 1
+    isPlayerOpened   20 1
+    GetSongTitleW    21 3
+    StartPlayerW     22 2)
 
-# Writes a .def that exports the list undecorated with ordinals 1 to 20. On x86 each name is bound to
+# Stops the configure when the list's ordinals do not run 1, 2, 3... in list order: the hosts' header
+# and host_api.h declare the exports in that order, and the checks below compare in it.
+function(player_check_export_list)
+    set(expected 1)
+    set(list ${PLAYER_EXPORTS})
+    while(list)
+        list(POP_FRONT list name ordinal argc)
+        if(NOT ordinal EQUAL expected)
+            message(FATAL_ERROR "exports.cmake: ${name} has ordinal ${ordinal}, expected ${expected}")
+        endif()
+        math(EXPR expected "${expected} + 1")
+    endwhile()
+endfunction()
+player_check_export_list()
+
+# Writes a .def that exports the list undecorated with its ordinals. On x86 each name is bound to
 # its stdcall symbol (name@bytes); with --disable-stdcall-fixup a mismatch fails the link. ALIASES
 # entries "Export=Symbol" export another function of the driver under that name.
 # With IMPORT it writes the .def that the import libraries are made from instead: each export under
 # the stdcall name a host's compiler asks for, which the librarians' kill-at option then binds to
-# the undecorated export.
+# the undecorated export. THROUGH n stops after ordinal n: THROUGH 20 is a driver from before 1.1.
 function(player_write_def out)
-    cmake_parse_arguments(ARG "IMPORT" "" "ALIASES" ${ARGN})
+    cmake_parse_arguments(ARG "IMPORT" "THROUGH" "ALIASES" ${ARGN})
     set(text "EXPORTS\n")
-    set(ordinal 1)
     set(list ${PLAYER_EXPORTS})
     while(list)
-        list(POP_FRONT list name argc)
+        list(POP_FRONT list name ordinal argc)
+        if(ARG_THROUGH AND ordinal GREATER ARG_THROUGH)
+            break()
+        endif()
         set(symbol ${name})
         foreach(alias IN LISTS ARG_ALIASES)
             if(alias MATCHES "^${name}=(.+)$")
@@ -50,7 +71,6 @@ function(player_write_def out)
         else()
             string(APPEND text "    ${name}=${symbol} @${ordinal}\n")
         endif()
-        math(EXPR ordinal "${ordinal} + 1")
     endwhile()
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()
@@ -58,12 +78,10 @@ endfunction()
 # A C++ table of the exports for the tests: { name, ordinal, argument count }.
 function(player_write_export_table out)
     set(text "// Generated from players/common/exports.cmake.\n#pragma once\nstruct ExportInfo { const char* name; int ordinal; int args; };\nconstexpr ExportInfo kExports[] = {\n")
-    set(ordinal 1)
     set(list ${PLAYER_EXPORTS})
     while(list)
-        list(POP_FRONT list name argc)
+        list(POP_FRONT list name ordinal argc)
         string(APPEND text "    {\"${name}\", ${ordinal}, ${argc}},\n")
-        math(EXPR ordinal "${ordinal} + 1")
     endwhile()
     string(APPEND text "};\n")
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
@@ -89,9 +107,15 @@ function(player_check_header header)
         endif()
         list(APPEND found ${name} ${argc})
     endforeach()
-    if(NOT found STREQUAL PLAYER_EXPORTS)
+    set(listed)
+    set(list ${PLAYER_EXPORTS})
+    while(list)
+        list(POP_FRONT list name ordinal argc)
+        list(APPEND listed ${name} ${argc})
+    endwhile()
+    if(NOT found STREQUAL listed)
         message(FATAL_ERROR "${header} does not declare the export list in order:\n"
-            "  declared: ${found}\n  listed:   ${PLAYER_EXPORTS}")
+            "  declared: ${found}\n  listed:   ${listed}")
     endif()
 endfunction()
 
@@ -103,7 +127,7 @@ function(player_write_bind_all out)
     string(APPEND text "    if (run) {\n")
     set(list ${PLAYER_EXPORTS})
     while(list)
-        list(POP_FRONT list name argc)
+        list(POP_FRONT list name ordinal argc)
         if(name STREQUAL "InitPlayer")
             string(APPEND text "        ctx = InitPlayer();\n")
             continue()

@@ -1,6 +1,6 @@
 // The driver side of the interface: the per-instance context and the helpers the drivers share
-// (window lookup, foreground activation, clock and launch guard). The twenty exports are declared
-// once, in the hosts' header include/player_api.h.
+// (window lookup, foreground activation, clock and launch guard). The exports are declared once, in
+// the hosts' header include/player_api.h.
 #pragma once
 
 #include <windows.h>
@@ -29,9 +29,23 @@ void BringPlayerToFront(const char* windowClass);
 // The shared bodies of the exports that are the same in every driver.
 PlayerContext* NewContext();
 void FreeContext(PlayerContext* ctx);
-int Launch(const char* windowClass, PlayerContext* ctx, const char* path);
+// StartPlayer and StartPlayerW: one guard in one context field, whichever form launched last; the
+// path goes to ShellExecuteW when it is wide, else to ShellExecuteA.
+int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool wide);
+inline int Launch(const char* windowClass, PlayerContext* ctx, const char* path) {
+    return Launch(windowClass, ctx, path, false);
+}
+inline int LaunchW(const char* windowClass, PlayerContext* ctx, const wchar_t* path) {
+    return Launch(windowClass, ctx, path, true);
+}
 void CopyName(char* buffer, const char* name);
 int IsOpened(const char* windowClass);
+
+// The end of a wide title of `length` units read into a buffer of `capacity`: a title that fills the
+// buffer may have been cut between the two halves of a surrogate pair, since the window manager cuts
+// by units; the high half is then dropped, so that a character beyond the BMP is whole or absent.
+// Returns the length that remains.
+int WholeTitle(wchar_t* buffer, int length, int capacity);
 
 // Whole seconds since 1970-01-01 UTC.
 LONGLONG ClockNow();

@@ -7,13 +7,27 @@ int Send(const char* windowClass, UINT message, WPARAM wParam) {
     return window ? player::Send(window, message, wParam) : 0;
 }
 
-int SongTitle(const char* windowClass, char* buffer, int capacity) {
+namespace {
+
+// Both forms of the title: they differ only in the call that reads the caption.
+template <typename Unit>
+int Title(const char* windowClass, Unit* buffer, int capacity, int(WINAPI* read)(HWND, Unit*, int)) {
     if (!buffer || capacity < 1) return 0;
     buffer[0]   = 0;
     HWND window = player::FindPlayerWindow(windowClass);
     if (!window) return 0;
     player::Send(window, RCM_UPDATETITLE);
-    return GetWindowTextA(window, buffer, capacity);
+    return read(window, buffer, capacity);
+}
+
+}  // namespace
+
+int SongTitle(const char* windowClass, char* buffer, int capacity) {
+    return Title(windowClass, buffer, capacity, GetWindowTextA);
+}
+
+int SongTitleW(const char* windowClass, wchar_t* buffer, int capacity) {
+    return player::WholeTitle(buffer, Title(windowClass, buffer, capacity, GetWindowTextW), capacity);
 }
 
 int Eject(const char* windowClass) {

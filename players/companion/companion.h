@@ -33,6 +33,9 @@ int Send(const char* windowClass, UINT message, WPARAM wParam = 0);
 // The companion sets its window text to the current title while it handles RCM_UPDATETITLE; the
 // caption of a window in another process is then read from the window manager's copy.
 int SongTitle(const char* windowClass, char* buffer, int capacity);
+// The same with GetWindowTextW, capacity in UTF-16 units; RCM_UPDATETITLE carries no text, so it is
+// sent as for the A form.
+int SongTitleW(const char* windowClass, wchar_t* buffer, int capacity);
 
 // Brings the player to the front, then posts RCM_EJECT to a fresh lookup; the post's result.
 int Eject(const char* windowClass);

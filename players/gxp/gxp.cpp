@@ -132,3 +132,11 @@ PLAYER_API isPaused(PlayerContext*) {
 PLAYER_API isPlayerOpened(PlayerContext*) {
     return player::IsOpened(kWindowClass);
 }
+
+PLAYER_API GetSongTitleW(PlayerContext*, wchar_t* buffer, int capacity) {
+    return SongTitleW(kWindowClass, buffer, capacity);
+}
+
+PLAYER_API StartPlayerW(PlayerContext* ctx, const wchar_t* path) {
+    return player::LaunchW(kWindowClass, ctx, path);
+}

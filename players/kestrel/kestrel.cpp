@@ -51,6 +51,20 @@ int PositionSeconds(int milliseconds) {
     return milliseconds < 0 ? milliseconds : milliseconds / 1000;
 }
 
+// The title algorithm on either form of the caption, which differ only in the call that reads it:
+// the caption into the working buffer, the cut before the marker, the copy with its zero fill.
+template <typename Unit>
+int SongTitle(Unit* buffer, int capacity, int(WINAPI* read)(HWND, Unit*, int)) {
+    if (!buffer || capacity < 1) return 0;
+    buffer[0]   = 0;
+    HWND window = Winamp();
+    if (!window) return 0;
+    Unit caption[kCaptionBuffer];
+    int length = read(window, caption, kCaptionBuffer);
+    if (length < 0) length = 0;
+    return kestrel::CopyTitle(buffer, capacity, caption, kestrel::TitleLength(caption, length));
+}
+
 // 0 for the options this driver does not serve.
 LPARAM OptionQuery(int option, LPARAM repeat, LPARAM shuffle) {
     return option == PLAYER_OPTION_REPEAT ? repeat : option == PLAYER_OPTION_SHUFFLE ? shuffle : 0;
@@ -97,14 +111,7 @@ PLAYER_API GetPlayerOptions(PlayerContext*, int option, int* value) {
 }
 
 PLAYER_API GetSongTitle(PlayerContext*, char* buffer, int capacity) {
-    if (!buffer || capacity < 1) return 0;
-    buffer[0]   = 0;
-    HWND window = Winamp();
-    if (!window) return 0;
-    char caption[kCaptionBuffer];
-    int length = GetWindowTextA(window, caption, kCaptionBuffer);
-    if (length < 0) length = 0;
-    return kestrel::CopyTitle(buffer, capacity, caption, kestrel::TitleLength(caption, length));
+    return SongTitle(buffer, capacity, GetWindowTextA);
 }
 
 PLAYER_API GetTrackLen(PlayerContext*) {
@@ -160,4 +167,12 @@ PLAYER_API isPaused(PlayerContext*) {
 
 PLAYER_API isPlayerOpened(PlayerContext*) {
     return player::IsOpened(kWindowClass);
+}
+
+PLAYER_API GetSongTitleW(PlayerContext*, wchar_t* buffer, int capacity) {
+    return player::WholeTitle(buffer, SongTitle(buffer, capacity, GetWindowTextW), capacity);
+}
+
+PLAYER_API StartPlayerW(PlayerContext* ctx, const wchar_t* path) {
+    return player::LaunchW(kWindowClass, ctx, path);
 }

@@ -64,6 +64,21 @@ int VolumeToNative(int volume) {
     return player::WrapMul(volume, kFullVolume) / kInterfaceFullVolume;
 }
 
+// Both forms of the title: WM_GETTEXT goes to the title window through SendMessageA or SendMessageW,
+// with the capacity in the form's units.
+template <typename Unit>
+int SongTitle(Unit* buffer, int capacity, LRESULT(WINAPI* send)(HWND, UINT, WPARAM, LPARAM)) {
+    if (!buffer || capacity < 1) return 0;
+    buffer[0]   = 0;
+    HWND window = Nerine();
+    if (!window) return 0;
+    // The handle is not tested: a null or vanished title window fails WM_GETTEXT, which leaves the
+    // empty string in place.
+    auto title = reinterpret_cast<HWND>(SendMessageA(window, NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
+    return static_cast<int>(
+        send(title, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+}
+
 // Position and length are asked for only when the player is not stopped.
 bool Stopped(HWND window) {
     return Command(window, NERINE_GETSTATE) == kStateStopped;
@@ -110,14 +125,7 @@ extern "C" int WINAPI NoOptions(PlayerContext*, int, INT_PTR) {
 }
 
 PLAYER_API GetSongTitle(PlayerContext*, char* buffer, int capacity) {
-    if (!buffer || capacity < 1) return 0;
-    buffer[0]   = 0;
-    HWND window = Nerine();
-    if (!window) return 0;
-    // The handle is not tested: a null or vanished title window fails WM_GETTEXT, which leaves the
-    // empty string in place.
-    auto title = reinterpret_cast<HWND>(SendMessageA(window, NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
-    return player::Send(title, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer));
+    return SongTitle(buffer, capacity, SendMessageA);
 }
 
 // Remaining time first, then the position: two moments of playback, a little apart.
@@ -174,4 +182,12 @@ PLAYER_API isPaused(PlayerContext*) {
 
 PLAYER_API isPlayerOpened(PlayerContext*) {
     return player::IsOpened(kWindowClass);
+}
+
+PLAYER_API GetSongTitleW(PlayerContext*, wchar_t* buffer, int capacity) {
+    return player::WholeTitle(buffer, SongTitle(buffer, capacity, SendMessageW), capacity);
+}
+
+PLAYER_API StartPlayerW(PlayerContext* ctx, const wchar_t* path) {
+    return player::LaunchW(kWindowClass, ctx, path);
 }

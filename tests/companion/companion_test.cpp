@@ -105,6 +105,22 @@ TEST_P(ValueAsResult, TitleIsReadAfterTheUpdate) {
     EXPECT_EQ(world().log[2].hwnd, kPlayerWnd);
     EXPECT_EQ(world().log[2].arg[2], 40u);
     ExpectMessages(world(), {rcm::To(rcm::UPDATETITLE)}, "GetSongTitle");
+
+    // The W form: the same update, sent as before, then the caption in Unicode, capacity in units.
+    world().captionW = L"an old title";
+    world().reply = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == rcm::UPDATETITLE) world().captionW = L"\u0158\u00edjen - \u6771\u4eac";
+        return 0;
+    };
+    wchar_t wide[64];
+    EXPECT_EQ(d().GetSongTitleW(ctx, wide, 40), 10);
+    EXPECT_EQ(std::wstring(wide), L"\u0158\u00edjen - \u6771\u4eac");
+    order = {"FindWindowA", "SendMessageA", "GetWindowTextW"};
+    EXPECT_EQ(world().Calls(), order);
+    ASSERT_EQ(world().log.size(), 3u);
+    EXPECT_EQ(world().log[2].hwnd, kPlayerWnd);
+    EXPECT_EQ(world().log[2].arg[2], 40u);
+    ExpectMessages(world(), {rcm::To(rcm::UPDATETITLE)}, "GetSongTitleW");
 }
 
 TEST_P(ValueAsResult, EjectIsPostedToAFreshLookup) {

@@ -2,11 +2,13 @@
 // the imports, the version resource and the size. Runs over every shipped driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers.h"
@@ -15,16 +17,22 @@
 
 namespace {
 
-// The only platform calls a driver may import.
+// The only platform calls a driver may import: those of the twenty, and the W calls of the Unicode
+// pair (GetWindowTextW, SendMessageW for nerine's WM_GETTEXT, ShellExecuteW).
 const std::set<std::string> kAllowedImports[] = {
     {"KERNEL32.dll", "GetCurrentThreadId", "GetProcessHeap", "GetSystemTimeAsFileTime", "HeapAlloc",
      "HeapFree"},
     {"USER32.dll", "AttachThreadInput", "FindWindowA", "GetForegroundWindow", "GetWindowTextA",
-     "GetWindowThreadProcessId", "PostMessageA", "SendMessageA", "SetForegroundWindow"},
-    {"SHELL32.dll", "ShellExecuteA"},
+     "GetWindowTextW", "GetWindowThreadProcessId", "PostMessageA", "SendMessageA", "SendMessageW",
+     "SetForegroundWindow"},
+    {"SHELL32.dll", "ShellExecuteA", "ShellExecuteW"},
 };
 
+#if defined(__i386__)
 constexpr size_t kSizeTarget = 8192;
+#else
+constexpr size_t kSizeTarget = 7168;
+#endif
 
 class Contract : public ::testing::TestWithParam<DriverInfo> {
   protected:
@@ -45,22 +53,49 @@ class Contract : public ::testing::TestWithParam<DriverInfo> {
     IMAGE_NT_HEADERS* nt = nullptr;
 };
 
-TEST_P(Contract, ExportsExactlyTheTwentyByNameAndOrdinal) {
+// The twenty keep the names and ordinals of 1.0, 1 to 20 in the byte order of the names; the Unicode
+// pair follows at 21 and 22.
+constexpr bool TwentyInNameOrderThenThePair() {
+    constexpr size_t kCount = sizeof(kExports) / sizeof(kExports[0]);
+    if (kCount != 22) return false;
+    for (size_t i = 0; i < kCount; ++i)
+        if (kExports[i].ordinal != static_cast<int>(i) + 1) return false;
+    for (size_t i = 1; i < 20; ++i) {
+        const char* a = kExports[i - 1].name;
+        const char* b = kExports[i].name;
+        while (*a && *a == *b) ++a, ++b;
+        if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b)) return false;
+    }
+    return std::string_view(kExports[20].name) == "GetSongTitleW" &&
+           std::string_view(kExports[21].name) == "StartPlayerW";
+}
+static_assert(TwentyInNameOrderThenThePair());
+
+TEST_P(Contract, ExportsExactlyTheListByNameAndOrdinal) {
     ASSERT_NE(Dir(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress, 0u);
     auto* exp = At<IMAGE_EXPORT_DIRECTORY>(Dir(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
     constexpr size_t kCount = sizeof(kExports) / sizeof(kExports[0]);
-    ASSERT_EQ(kCount, 20u);
+    ASSERT_EQ(kCount, 22u);
     EXPECT_EQ(exp->Base, 1u);
     EXPECT_EQ(exp->NumberOfFunctions, kCount);
     ASSERT_EQ(exp->NumberOfNames, kCount);
     auto* names = At<DWORD>(exp->AddressOfNames);
     auto* ordinals = At<WORD>(exp->AddressOfNameOrdinals);
+    // The name table is sorted, as the loader's binary search needs; the pair sits among the twenty
+    // there, while its ordinals come after them.
+    std::vector<std::string> sorted;
+    for (const ExportInfo& e : kExports) sorted.push_back(e.name);
+    std::sort(sorted.begin(), sorted.end());
     for (size_t i = 0; i < kCount; ++i) {
-        EXPECT_STREQ(At<char>(names[i]), kExports[i].name) << "name " << i;
-        EXPECT_EQ(ordinals[i] + exp->Base, static_cast<DWORD>(kExports[i].ordinal)) << kExports[i].name;
-        FARPROC byName = rec.driver().Proc(kExports[i].name);
-        EXPECT_NE(byName, nullptr) << kExports[i].name;
-        EXPECT_EQ(byName, rec.driver().Proc(kExports[i].ordinal)) << kExports[i].name;
+        EXPECT_STREQ(At<char>(names[i]), sorted[i].c_str()) << "name " << i;
+        const ExportInfo* e = nullptr;
+        for (const ExportInfo& x : kExports)
+            if (sorted[i] == x.name) e = &x;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(ordinals[i] + exp->Base, static_cast<DWORD>(e->ordinal)) << e->name;
+        FARPROC byName = rec.driver().Proc(e->name);
+        EXPECT_NE(byName, nullptr) << e->name;
+        EXPECT_EQ(byName, rec.driver().Proc(e->ordinal)) << e->name;
     }
 }
 

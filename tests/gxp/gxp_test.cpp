@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <functional>
+#include <string>
 
 #include "rcm.h"
 #include "recorder.h"
@@ -212,6 +214,17 @@ TEST_F(Gxp, TitleEjectAndClose) {
     EXPECT_EQ(world().log.back().hwnd, kPlayerWnd);
     EXPECT_EQ(world().log.back().arg[2], sizeof buf);
     ExpectMessages(world(), {To(rcm::UPDATETITLE)}, "the companion updates its caption first");
+
+    world().captionW = L"Nadia Vell - Harbour Lights";
+    wchar_t wide[12];
+    wmemset(wide, L'#', 12);
+    EXPECT_EQ(d().GetSongTitleW(ctx, wide, 12), 11);
+    EXPECT_EQ(std::wstring(wide), L"Nadia Vell ") << "cut to the capacity, in units";
+    ASSERT_FALSE(world().log.empty());
+    EXPECT_EQ(world().log.back().fn, "GetWindowTextW");
+    EXPECT_EQ(world().log.back().hwnd, kPlayerWnd);
+    EXPECT_EQ(world().log.back().arg[2], 12u);
+    ExpectMessages(world(), {To(rcm::UPDATETITLE)}, "the same update before the wide read");
 
     EXPECT_NE(d().Eject(ctx), 0);
     EXPECT_EQ(world().Count("SetForegroundWindow"), 1);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <functional>
+#include <string>
 
 #include "recorder.h"
 
@@ -21,7 +23,21 @@ class Kestrel : public RecordedDriverTest {
         d().GetSongTitle(ctx, buf, sizeof buf);
         return buf;
     }
+    std::wstring TitleOfW(const std::wstring& caption) {
+        world().captionW = caption;
+        wchar_t buf[4096];
+        wmemset(buf, L'#', 4096);
+        d().GetSongTitleW(ctx, buf, 4096);
+        return buf;
+    }
 };
+
+// An ANSI text read as Latin-1, unit by unit: the wide caption a row of the A table stands for.
+std::wstring Widened(const std::string& s) {
+    std::wstring w;
+    for (char c : s) w += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return w;
+}
 
 Sent Query(LPARAM id, WPARAM datum = 0, HWND to = kPlayerWnd) {
     return {to, kQueryMsg, datum, id};
@@ -167,6 +183,12 @@ TEST_F(Kestrel, WindowClosingAfterTheLookup) {
     world().caption = "Song - Winamp";
     d().GetSongTitle(ctx, title, sizeof title);
     EXPECT_STREQ(title, "") << "an unreadable caption counts as empty";
+    world().present = true;
+    world().lookupsLeft = 1;
+    world().captionW = L"Song - Winamp";
+    wchar_t wide[16] = L"stale";
+    EXPECT_EQ(d().GetSongTitleW(ctx, wide, 16), 0);
+    EXPECT_EQ(wide[0], 0) << "in either form";
 }
 
 TEST_F(Kestrel, TitleCutFromTheCaption) {
@@ -192,7 +214,30 @@ TEST_F(Kestrel, TitleCutFromTheCaption) {
         {"Song -Winamp", ""},
     };
     for (auto& row : rows) EXPECT_EQ(TitleOf(row.caption), row.title) << '"' << row.caption << '"';
+    // The W form cuts the wide caption by the same rule.
+    for (auto& row : rows)
+        EXPECT_EQ(TitleOfW(Widened(row.caption)), Widened(row.title)) << "W: \"" << row.caption << '"';
     ExpectMessages(world(), {}, "the caption is read, no message is sent");
+}
+
+// Text outside every ANSI code page comes through the W form whole; only a to z fold, so a marker
+// spelt with other letters is no marker.
+TEST_F(Kestrel, WideCaptionOutsideTheCodePage) {
+    struct {
+        std::wstring caption;
+        std::wstring title;
+    } rows[] = {
+        {L"\u0158\u00edjen \u0151 - \u041f\u0451\u0442\u0440 - Winamp",
+         L"\u0158\u00edjen \u0151 - \u041f\u0451\u0442\u0440"},
+        {L"\u6771\u4eac \xD83C\xDFB5   - WINAMP [Paused]", L"\u6771\u4eac \xD83C\xDFB5"},
+        {L"Song - W\u0130NAMP", L""},    // a capital I with a dot is not an I
+        {L"Song - \xFF37inamp", L""},    // nor is a full-width W a W
+        {L"\u3000- Winamp", L"\u3000"},  // only the space 32 is stepped over
+    };
+    for (auto& row : rows) EXPECT_EQ(TitleOfW(row.caption), row.title);
+    ASSERT_FALSE(world().log.empty());
+    EXPECT_EQ(world().log.back().fn, "GetWindowTextW");
+    EXPECT_EQ(world().log.back().arg[2], 2048u) << "read into a working buffer of 2048 units";
 }
 
 TEST_F(Kestrel, LongCaptionIsCutToTheWorkingBuffer) {
@@ -218,6 +263,21 @@ TEST_F(Kestrel, TitleIsCutToTheCapacityAndZeroFilled) {
         EXPECT_EQ(memcmp(buf, row.bytes, row.length), 0) << "capacity " << row.capacity;
         EXPECT_EQ(buf[row.capacity], '#') << "nothing beyond the capacity";
     }
+    // The W form fills with zero units the same way; a pair cut at the end is dropped to a zero.
+    world().captionW = L"Artist - Winamp";
+    for (auto& row : rows) {
+        wchar_t buf[16];
+        wmemset(buf, L'#', 16);
+        d().GetSongTitleW(ctx, buf, row.capacity);
+        EXPECT_EQ(std::wstring(buf, row.length), Widened(std::string(row.bytes, row.length)))
+            << "W, capacity " << row.capacity;
+        EXPECT_EQ(buf[row.capacity], L'#') << "nothing beyond the capacity";
+    }
+    world().captionW = L"Ar\xD83C\xDFB5ist - Winamp";
+    wchar_t buf[8];
+    wmemset(buf, L'#', 8);
+    EXPECT_EQ(d().GetSongTitleW(ctx, buf, 4), 2);
+    EXPECT_EQ(std::wstring(buf, 5), std::wstring(L"Ar\0\0#", 5));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <functional>
+#include <string>
 
 #include "recorder.h"
 
@@ -218,6 +220,41 @@ TEST_F(Nerine, TitleFromTheTitleWindow) {
             {Cmd(kGetTitleWindow),
              {handed ? kTitleWnd : nullptr, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf)}},
             "GetSongTitle without a title window");
+    }
+}
+
+// The W form asks for the title window as the A form does, then sends WM_GETTEXT to it through
+// SendMessageW with the capacity in units.
+TEST_F(Nerine, WideTitleFromTheTitleWindow) {
+    world().titleTextW = L"\u041d\u0430\u0434\u044f - \u6e2f";
+    world().captionW = L"Nerine - wrong window";
+    Answer(kGetTitleWindow, reinterpret_cast<LRESULT>(kTitleWnd));
+    struct {
+        int capacity;
+        std::wstring title;
+    } rows[] = {{64, world().titleTextW}, {5, L"\u041d\u0430\u0434\u044f"}, {1, L""}};
+    for (auto& row : rows) {
+        wchar_t buf[64];
+        wmemset(buf, L'#', 64);
+        EXPECT_EQ(d().GetSongTitleW(ctx, buf, row.capacity), static_cast<int>(row.title.size()));
+        EXPECT_EQ(std::wstring(buf), row.title);
+        ExpectMessages(world(),
+                       {Cmd(kGetTitleWindow),
+                        {kTitleWnd, WM_GETTEXT, static_cast<WPARAM>(row.capacity),
+                         reinterpret_cast<LPARAM>(buf), false, true}},
+                       "GetSongTitleW");
+    }
+    for (bool handed : {false, true}) {
+        Answer(kGetTitleWindow, handed ? reinterpret_cast<LRESULT>(kTitleWnd) : 0);
+        world().titleWindowAlive = !handed;
+        wchar_t buf[16] = L"stale";
+        EXPECT_EQ(d().GetSongTitleW(ctx, buf, 16), 0);
+        EXPECT_EQ(buf[0], 0);
+        ExpectMessages(
+            world(),
+            {Cmd(kGetTitleWindow),
+             {handed ? kTitleWnd : nullptr, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(buf), false, true}},
+            "GetSongTitleW without a title window");
     }
 }
 

@@ -10,15 +10,19 @@ constexpr bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The host's header spells the list out for host authors; it must stay the generated one.
+// The host's header spells the list out for host authors; it must stay the generated one: the twenty,
+// then the Unicode pair.
 constexpr bool HostNamesMatchExportList() {
-    if (sizeof(kExports) / sizeof(kExports[0]) != player_host::kExportCount) return false;
-    for (int i = 0; i < player_host::kExportCount; ++i)
-        if (kExports[i].ordinal != i + 1 || !SameName(kExports[i].name, player_host::kExportNames[i]))
-            return false;
+    constexpr int kTwenty = player_host::kExportCount;
+    if (sizeof(kExports) / sizeof(kExports[0]) != kTwenty + player_host::kUnicodeExportCount) return false;
+    for (int i = 0; i < kTwenty + player_host::kUnicodeExportCount; ++i) {
+        const char* name =
+            i < kTwenty ? player_host::kExportNames[i] : player_host::kUnicodeExportNames[i - kTwenty];
+        if (kExports[i].ordinal != i + 1 || !SameName(kExports[i].name, name)) return false;
+    }
     return true;
 }
-static_assert(HostNamesMatchExportList(), "host_api.h lists the twenty exports in ordinal order");
+static_assert(HostNamesMatchExportList(), "host_api.h lists the exports in ordinal order");
 
 }  // namespace
 
@@ -36,7 +40,8 @@ std::string ExeDir() {
 Driver::Driver(const char* name) : player_host::Api{}, name_(name) {
     module_ = LoadLibraryA(DistPath(name_ + ".dll").c_str());
     if (!module_) return;
-    bound_ = player_host::BindByName(module_, *this) == 0;
+    // A shipped driver has all of them, the Unicode pair included.
+    bound_ = player_host::BindByName(module_, *this) == 0 && GetSongTitleW && StartPlayerW;
 }
 
 Driver::~Driver() {

@@ -1,4 +1,4 @@
-// Loads a shipped driver DLL from the dist directory the way a host does and binds its twenty exports.
+// Loads a shipped driver DLL from the dist directory the way a host does and binds its exports.
 #pragma once
 
 #include <windows.h>

@@ -60,6 +60,24 @@ LRESULT WINAPI FakeSendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return Answered(g_world->reply(msg, wp, lp));
 }
 
+// A wide text copied as the window manager copies it: at most capacity - 1 units and a terminator.
+LRESULT CopyWide(const std::wstring& text, LPWSTR buffer, WPARAM capacity) {
+    if (capacity == 0) return 0;
+    size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    memcpy(buffer, text.data(), n * sizeof(wchar_t));
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT WINAPI FakeSendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Call c{"SendMessageW", hwnd, msg, wp, lp};
+    Log(c);
+    if (hwnd == kTitleWnd && msg == WM_GETTEXT && g_world->titleWindowAlive)
+        return Answered(CopyWide(g_world->titleTextW, reinterpret_cast<LPWSTR>(lp), wp));
+    if (!Alive(hwnd)) return 0;
+    return Answered(g_world->reply(msg, wp, lp));
+}
+
 BOOL WINAPI FakePostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Call c{"PostMessageA", hwnd, msg, wp, lp};
     Log(c);
@@ -80,6 +98,18 @@ int WINAPI FakeGetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
     memcpy(buffer, g_world->caption.data(), n);
     buffer[n] = 0;
     return static_cast<int>(n);
+}
+
+int WINAPI FakeGetWindowTextW(HWND hwnd, LPWSTR buffer, int capacity) {
+    Call c{"GetWindowTextW", hwnd};
+    c.arg[2] = static_cast<UINT_PTR>(capacity);
+    Log(c);
+    if (capacity <= 0) return 0;
+    if (!Alive(hwnd)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<int>(CopyWide(g_world->captionW, buffer, static_cast<WPARAM>(capacity)));
 }
 
 HWND WINAPI FakeGetForegroundWindow() {
@@ -129,6 +159,24 @@ HINSTANCE WINAPI FakeShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR 
     return reinterpret_cast<HINSTANCE>(42);
 }
 
+HINSTANCE WINAPI FakeShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
+                                   INT show) {
+    Call c{"ShellExecuteW", owner};
+    if (file) {
+        char utf8[1024] = {};
+        WideCharToMultiByte(CP_UTF8, 0, file, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+        c.text = utf8;
+    }
+    c.arg[0] = reinterpret_cast<UINT_PTR>(owner);
+    c.arg[1] = reinterpret_cast<UINT_PTR>(verb);
+    c.arg[2] = reinterpret_cast<UINT_PTR>(file);
+    c.arg[3] = reinterpret_cast<UINT_PTR>(params);
+    c.arg[4] = reinterpret_cast<UINT_PTR>(dir);
+    c.arg[5] = static_cast<UINT_PTR>(show);
+    Log(c);
+    return reinterpret_cast<HINSTANCE>(42);
+}
+
 void WINAPI FakeGetSystemTimeAsFileTime(LPFILETIME ft) {
     Log(Call{"GetSystemTimeAsFileTime"});
     LONGLONG seconds = g_world->now;
@@ -162,8 +210,10 @@ struct Stand {
 const Stand kStandIns[] = {
     {"user32.dll", "FindWindowA", reinterpret_cast<void*>(&FakeFindWindowA)},
     {"user32.dll", "SendMessageA", reinterpret_cast<void*>(&FakeSendMessageA)},
+    {"user32.dll", "SendMessageW", reinterpret_cast<void*>(&FakeSendMessageW)},
     {"user32.dll", "PostMessageA", reinterpret_cast<void*>(&FakePostMessageA)},
     {"user32.dll", "GetWindowTextA", reinterpret_cast<void*>(&FakeGetWindowTextA)},
+    {"user32.dll", "GetWindowTextW", reinterpret_cast<void*>(&FakeGetWindowTextW)},
     {"user32.dll", "GetForegroundWindow", reinterpret_cast<void*>(&FakeGetForegroundWindow)},
     {"user32.dll", "GetWindowThreadProcessId", reinterpret_cast<void*>(&FakeGetWindowThreadProcessId)},
     {"user32.dll", "AttachThreadInput", reinterpret_cast<void*>(&FakeAttachThreadInput)},
@@ -173,13 +223,17 @@ const Stand kStandIns[] = {
     {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&FakeHeapAlloc)},
     {"kernel32.dll", "HeapFree", reinterpret_cast<void*>(&FakeHeapFree)},
     {"shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&FakeShellExecuteA)},
+    {"shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&FakeShellExecuteW)},
 };
 
 std::string Describe(const Sent& s) {
     char line[160];
     const char* to = s.to == kPlayerWnd ? "player" : s.to == kTitleWnd ? "title" : s.to ? "other" : "null";
-    snprintf(line, sizeof line, "%s %s msg=%u wp=%lld lp=%lld", s.posted ? "post" : "send", to, s.msg,
-             static_cast<long long>(static_cast<LONG_PTR>(s.wp)), static_cast<long long>(s.lp));
+    snprintf(line, sizeof line, "%s %s msg=%u wp=%lld lp=%lld",
+             s.posted ? "post"
+             : s.wide ? "sendW"
+                      : "send",
+             to, s.msg, static_cast<long long>(static_cast<LONG_PTR>(s.wp)), static_cast<long long>(s.lp));
     return line;
 }
 
@@ -268,15 +322,16 @@ Recorder::~Recorder() {
 void ExpectMessages(World& world, const std::vector<Sent>& expected, const char* context) {
     std::vector<Sent> actual;
     for (const Call& c : world.log) {
-        if (c.fn == "SendMessageA" || c.fn == "PostMessageA")
-            actual.push_back(Sent{c.hwnd, c.msg, c.wp, c.lp, c.fn == "PostMessageA"});
+        if (c.fn == "SendMessageA" || c.fn == "SendMessageW" || c.fn == "PostMessageA")
+            actual.push_back(Sent{c.hwnd, c.msg, c.wp, c.lp, c.fn == "PostMessageA", c.fn == "SendMessageW"});
     }
     world.Clear();
     size_t n = actual.size() > expected.size() ? actual.size() : expected.size();
     for (size_t i = 0; i < n; ++i) {
         bool same = i < actual.size() && i < expected.size() && actual[i].to == expected[i].to &&
                     actual[i].msg == expected[i].msg && actual[i].wp == expected[i].wp &&
-                    actual[i].lp == expected[i].lp && actual[i].posted == expected[i].posted;
+                    actual[i].lp == expected[i].lp && actual[i].posted == expected[i].posted &&
+                    actual[i].wide == expected[i].wide;
         if (same) continue;
         std::string report;
         report += "expected:\n";

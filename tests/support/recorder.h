@@ -26,7 +26,7 @@ struct Call {
     UINT msg = 0;
     WPARAM wp = 0;
     LPARAM lp = 0;
-    std::string text;      // class name, path or text argument
+    std::string text;      // class name, path or text argument (a wide path in UTF-8)
     UINT_PTR arg[6] = {};  // the raw arguments, in order
     UINT_PTR result = 0;   // what the stand-in answered (lookups, sends and the foreground query)
 };
@@ -42,6 +42,10 @@ struct World {
     };
     std::string caption;    // the player window's text, as GetWindowTextA reads it
     std::string titleText;  // the text of kTitleWnd, as WM_GETTEXT reads it
+    // The same two texts as the W calls read them (GetWindowTextW, WM_GETTEXT through SendMessageW),
+    // cut by units as the window manager cuts them, a surrogate pair split as it comes.
+    std::wstring captionW;
+    std::wstring titleTextW;
     bool titleWindowAlive = true;
     HWND foreground = kForegroundWnd;
     DWORD foregroundThread = kForegroundThread;
@@ -65,13 +69,14 @@ struct World {
     void Clear() { log.clear(); }
 };
 
-// One message as the driver sent or posted it.
+// One message as the driver sent or posted it; wide when sent with SendMessageW.
 struct Sent {
     HWND to;
     UINT msg;
     WPARAM wp;
     LPARAM lp;
     bool posted = false;
+    bool wide = false;
 };
 
 // Redirects one import of a module to a replacement for its lifetime.

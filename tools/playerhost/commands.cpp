@@ -119,8 +119,8 @@ int Close(Driver& d, const Invocation& inv, const std::string& player, const Lim
 }
 
 int Start(Driver& d, const Invocation& inv, const std::string& player) {
-    if (d.wide().StartPlayerW) {
-        d.wide().StartPlayerW(d.ctx(), Wide(inv.path).c_str());
+    if (d.api().StartPlayerW) {
+        d.api().StartPlayerW(d.ctx(), Wide(inv.path).c_str());
     } else {
         // A driver of twenty exports takes the path in the ANSI code page, which may not hold it.
         std::string ansi;

@@ -9,11 +9,10 @@ namespace playerhost {
 
 using player_host::kExportCount;
 using player_host::kExportNames;
+using player_host::kUnicodeExportCount;
+using player_host::kUnicodeExportNames;
 
 namespace {
-
-constexpr const char* kWideNames[] = {"GetSongTitleW", "StartPlayerW"};
-constexpr int kFirstWideOrdinal = kExportCount + 1;
 
 bool EndsWithDll(const std::wstring& s) {
     return s.size() >= 4 && !_wcsicmp(s.c_str() + s.size() - 4, L".dll");
@@ -232,20 +231,18 @@ bool Driver::Open(const std::wstring& path, bool byOrdinal, std::string& error) 
     }
     player_host::Slots slots = {};
     for (int i = 0; i < kExportCount; ++i) slots[i] = Entry(module_, byOrdinal, kExportNames[i], i + 1);
-    if (std::count(std::begin(slots), std::end(slots), nullptr)) {
+    if (std::count(slots, slots + kExportCount, nullptr)) {
         // The export directory said otherwise: a DLL that forwards its exports elsewhere.
         error = "cannot bind the exports of " + Shown(path);
         Close();
         return false;
     }
-    api_ = player_host::ApiFrom(slots);
     // The pair is taken only whole, each at its own ordinal: a driver of twenty exports has neither.
-    FARPROC title = Entry(module_, byOrdinal, kWideNames[0], kFirstWideOrdinal);
-    FARPROC start = Entry(module_, byOrdinal, kWideNames[1], kFirstWideOrdinal + 1);
-    if (title && start) {
-        wide_.GetSongTitleW = reinterpret_cast<decltype(wide_.GetSongTitleW)>(reinterpret_cast<void*>(title));
-        wide_.StartPlayerW = reinterpret_cast<decltype(wide_.StartPlayerW)>(reinterpret_cast<void*>(start));
-    }
+    FARPROC* pair = slots + kExportCount;
+    for (int i = 0; i < kUnicodeExportCount; ++i)
+        pair[i] = Entry(module_, byOrdinal, kUnicodeExportNames[i], kExportCount + 1 + i);
+    if (std::count(pair, pair + kUnicodeExportCount, nullptr)) std::fill(pair, pair + kUnicodeExportCount, nullptr);
+    api_ = player_host::ApiFrom(slots);
     ctx_ = api_.InitPlayer();
     if (!ctx_) {
         error = "InitPlayer of " + Shown(path) + " returned no context";
@@ -263,7 +260,6 @@ void Driver::Close() {
     if (module_) FreeLibrary(module_);
     module_ = nullptr;
     api_ = {};
-    wide_ = {};
     form.reset();
 }
 

@@ -13,13 +13,6 @@
 
 namespace playerhost {
 
-// The Unicode pair of a driver from 1.1 on (ordinals 21 and 22), beside the twenty; null members for
-// a driver of twenty exports, whose A forms are used instead. Declared here until player_api.h has it.
-struct WideApi {
-    int(PLAYER_CALL* GetSongTitleW)(PlayerContext* ctx, wchar_t* buffer, int capacity);
-    int(PLAYER_CALL* StartPlayerW)(PlayerContext* ctx, const wchar_t* path);
-};
-
 // How a driver answers GetPlayerOptions (read once, from the first answer while the player runs):
 // the value stored through the pointer; the repeat value as the result, shuffle unreadable; or none.
 enum class OptionForm { Pointer, Result, None };
@@ -58,8 +51,9 @@ class Driver {
     // DestroyPlayer, then FreeLibrary: the context lives in the driver's heap.
     void Close();
 
+    // The twenty, and the Unicode pair where the driver has it (null members for a driver of twenty
+    // exports, whose A forms are used instead).
     const player_host::Api& api() const { return api_; }
-    const WideApi& wide() const { return wide_; }
     PlayerContext* ctx() const { return ctx_; }
     const std::wstring& path() const { return path_; }
     const std::string& name() const { return name_; }
@@ -69,7 +63,6 @@ class Driver {
   private:
     HMODULE module_ = nullptr;
     player_host::Api api_{};
-    WideApi wide_{};
     PlayerContext* ctx_ = nullptr;
     std::wstring path_;
     std::string name_;

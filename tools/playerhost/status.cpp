@@ -97,10 +97,10 @@ std::optional<bool> ReadOption(Driver& d, const Status& identity, int option) {
 }
 
 std::string ReadTitle(const Driver& d) {
-    if (d.wide().GetSongTitleW) {
+    if (d.api().GetSongTitleW) {
         wchar_t title[kTitleCapacity];
         title[0] = 0;
-        d.wide().GetSongTitleW(d.ctx(), title, kTitleCapacity);
+        d.api().GetSongTitleW(d.ctx(), title, kTitleCapacity);
         title[kTitleCapacity - 1] = 0;
         return Utf8(title);
     }
