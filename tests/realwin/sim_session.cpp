@@ -26,6 +26,15 @@ std::string SimPath(const std::string& exe) {
     return WinePath(std::string(PLAYER_SIM_DIR) + "/" + exe);
 }
 
+std::wstring Utf16(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                nullptr, 0);
+    std::wstring text(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        text.data(), n);
+    return text;
+}
+
 SimSession::SimSession(Driver& driver, const char* exe, const char* windowClass)
     : driver_(driver), exe_(exe), windowClass_(windowClass) {
     // ok() alone does not prove that the exports were bound; a null call would end in the debugger.

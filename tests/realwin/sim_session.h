@@ -40,6 +40,9 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // The Windows path of a simulator copy in the sim directory of the build.
 std::string SimPath(const std::string& exe);
 
+// UTF-8 (the simulator's playlists) as UTF-16, the form a Unicode window holds it in.
+std::wstring Utf16(const std::string& utf8);
+
 class SimSession {
   public:
     // exe: the copy of simplayer to launch (the real player's executable name); windowClass: the

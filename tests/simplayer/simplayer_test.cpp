@@ -1,8 +1,10 @@
 // simplayer as a host author runs it: without a driver, asked directly through its window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "model.h"
 #include "sim_session.h"
 
 namespace {
@@ -60,9 +62,10 @@ HWND WaitForWindow(const char* windowClass) {
 }
 
 TEST(Simplayer, RefusesBadOptionsWithExitCode2) {
-    const char* rows[] = {"--player kestrel --bogus",    "--player nosuch",
-                          "--player grebe --volume 256", "--player grebe --state spinning",
-                          "--player grebe --track 5",    "--player grebe --repeat"};
+    const char* rows[] = {"--player kestrel --bogus",         "--player nosuch",
+                          "--player grebe --volume 256",      "--player grebe --state spinning",
+                          "--player grebe --track 5",         "--player grebe --repeat",
+                          "--player grebe --playlist klingon"};
     for (const char* args : rows) {
         Process p(DistPath("simplayer.exe"), args);
         ASSERT_TRUE(p.started());
@@ -130,6 +133,59 @@ TEST(Simplayer, LastTrackEndsInStopUnlessRepeatIsOn) {
             },
             8000))
             << "repeat " << row.repeat;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(p.ExitCode(10000), 0);
+    }
+}
+
+// The second playlist exists so that an ANSI read loses something: every title is outside the Western
+// code page, and no single ANSI code page holds the whole playlist.
+TEST(Simplayer, UnicodePlaylistLiesOutsideEveryAnsiCodePage) {
+    auto fits = [](UINT codePage, const std::wstring& text) {
+        BOOL lost = FALSE;
+        int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0, nullptr, &lost);
+        return n > 0 && !lost;
+    };
+    for (const sim::Track& t : sim::kUnicodePlaylist) EXPECT_FALSE(fits(1252, Utf16(t.name))) << t.name;
+    for (UINT cp :
+         {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+        ASSERT_TRUE(IsValidCodePage(cp)) << cp;
+        bool whole = true;
+        for (const sim::Track& t : sim::kUnicodePlaylist) whole = whole && fits(cp, Utf16(t.name));
+        EXPECT_FALSE(whole) << "code page " << cp << " holds every title";
+    }
+    const std::wstring last = Utf16(sim::kUnicodePlaylist[sim::kTrackCount - 1].name);
+    EXPECT_NE(last.find(L"\xD83C\xDFB5"), std::wstring::npos) << "U+1F3B5 as its surrogate pair";
+}
+
+// The windows are Unicode windows and hold the title whole, whichever protocol carries it: the
+// companion's own text, Winamp's caption, Nerine's title window.
+TEST(Simplayer, UnicodeWindowsHoldTheTitleWhole) {
+    const std::wstring title = Utf16(sim::kUnicodePlaylist[3].name);
+    struct {
+        const char* player;
+        const char* windowClass;
+        std::wstring text;
+    } rows[] = {{"grebe", "MVS_REMOTE_CONTROL", title},
+                {"kestrel", "Winamp v1.x", L"4. " + title + L" - Winamp"},
+                {"nerine", "Nerine - Main Window", title}};
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.player);
+        Process p(DistPath("simplayer.exe"), std::string("--player ") + row.player +
+                                                 " --playlist unicode --track 4 --frozen --lifetime 30");
+        ASSERT_TRUE(p.started());
+        HWND window = WaitForWindow(row.windowClass);
+        ASSERT_NE(window, nullptr);
+        HWND holder = window;
+        if (!strcmp(row.player, "grebe")) SendMessageW(window, WM_USER + 15, 0, 0);  // RCM_UPDATETITLE
+        if (!strcmp(row.player, "nerine"))  // NERINE_COMMAND, NERINE_GETTITLEWINDOW
+            holder = reinterpret_cast<HWND>(SendMessageW(window, WM_USER + 3, 25, 0));
+        ASSERT_NE(holder, nullptr);
+        EXPECT_TRUE(IsWindowUnicode(holder));
+        wchar_t text[128] = L"";
+        EXPECT_EQ(GetWindowTextW(holder, text, 128), static_cast<int>(row.text.size()));
+        EXPECT_EQ(std::wstring(text), row.text);
         PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(p.ExitCode(10000), 0);
     }

@@ -80,9 +80,9 @@ class CompanionWindow : public PlayerWindow {
         case RCM_GETPOSITION: result = model_.positionMs() / kind_.msPerUnit; break;
         case RCM_GETREPEAT: result = model_.repeat(); break;
         case RCM_UPDATETITLE:
-            // The driver reads the text with GetWindowTextA, which for another process's window
+            // The driver reads the text with GetWindowText, which for another process's window
             // returns the stored text without asking us: it must be set before we answer.
-            SetWindowTextA(hwnd_, model_.title());
+            SetText(hwnd_, model_.title());
             break;
         case RCM_SETREPEAT:
             model_.setRepeat(kind_.valueOptions ? wParam != 0 : !model_.repeat());

@@ -31,13 +31,18 @@ std::string DriverFor(const std::string& name) {
     return {};
 }
 
+// In Unicode: the folder it was started from may be named in any script.
 std::string OwnBaseName() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    s = s.substr(s.find_last_of("\\/") + 1);
-    size_t dot = s.find_last_of('.');
-    return dot == std::string::npos ? s : s.substr(0, dot);
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring s(path, n);
+    s = s.substr(s.find_last_of(L"\\/") + 1);
+    size_t dot = s.find_last_of(L'.');
+    if (dot != std::wstring::npos) s.resize(dot);
+    // Only the six players' names matter, and they are ASCII; anything else matches none of them.
+    std::string name;
+    for (wchar_t c : s) name += c < 0x80 ? static_cast<char>(c) : '?';
+    return name;
 }
 
 int Fail(const std::string& message) {
@@ -73,9 +78,9 @@ int main(int argc, char** argv) {
     if (!player || !player->Create(GetModuleHandleA(nullptr), show)) return Fail("cannot create the window");
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return 0;
 }

@@ -2,9 +2,10 @@
 
 namespace sim {
 
-Model::Model(PlayState state, int track, int positionMs, bool repeat, bool shuffle, bool frozen,
-             std::uint64_t nowMs)
-    : state_(state),
+Model::Model(const Track* playlist, PlayState state, int track, int positionMs, bool repeat, bool shuffle,
+             bool frozen, std::uint64_t nowMs)
+    : playlist_(playlist),
+      state_(state),
       track_(track),
       positionMs_(positionMs),
       repeat_(repeat),

@@ -10,11 +10,11 @@ namespace sim {
 enum class PlayState { Stopped, Paused, Playing };
 
 struct Track {
-    const char* name;  // "Artist - Title"
+    const char* name;  // "Artist - Title", in UTF-8
     int seconds;
 };
 
-// The fixed playlist every simulated player plays.
+// The fixed playlist every simulated player plays unless told otherwise: plain ASCII.
 constexpr Track kPlaylist[] = {
     {"Nadia Vell - Harbour Lights", 215},
     {"The Copper Lanterns - Slow Tide", 187},
@@ -23,11 +23,23 @@ constexpr Track kPlaylist[] = {
 };
 constexpr int kTrackCount = sizeof(kPlaylist) / sizeof(kPlaylist[0]);
 
+// The second playlist (--playlist unicode): titles that no single ANSI code page holds, so that an
+// ANSI read loses something on every system. Czech and Hungarian letters outside cp1252, Cyrillic,
+// Japanese, and a character beyond the BMP (U+1F3B5, a surrogate pair in UTF-16).
+constexpr Track kUnicodePlaylist[] = {
+    {"Zdeňka Řehořová - Kőhíd", 204},
+    {"Ирина Волкова - Северный ветер", 231},
+    {"春野さくら - 夜明けの歌", 178},
+    {"Kateřina Sólyom - Hvězdy 🎵 星", 193},
+};
+static_assert(sizeof(kUnicodePlaylist) == sizeof(kPlaylist), "one track count for --track");
+
 class Model {
   public:
-    // track is 0-based; position in milliseconds. frozen keeps the position where it is.
-    Model(PlayState state, int track, int positionMs, bool repeat, bool shuffle, bool frozen,
-          std::uint64_t nowMs);
+    // playlist: kTrackCount tracks; track is 0-based; position in milliseconds. frozen keeps the
+    // position where it is.
+    Model(const Track* playlist, PlayState state, int track, int positionMs, bool repeat, bool shuffle,
+          bool frozen, std::uint64_t nowMs);
 
     // Brings the position up to nowMs, moving on to the next track at the end of one. Every command
     // and query is answered right after a call to Advance.
@@ -47,8 +59,8 @@ class Model {
     PlayState state() const { return state_; }
     int track() const { return track_; }  // 0-based
     int trackNumber() const { return track_ + 1; }
-    const char* title() const { return kPlaylist[track_].name; }
-    int lengthMs() const { return kPlaylist[track_].seconds * 1000; }
+    const char* title() const { return playlist_[track_].name; }  // UTF-8
+    int lengthMs() const { return playlist_[track_].seconds * 1000; }
     int positionMs() const { return positionMs_; }
     int remainingMs() const { return lengthMs() - positionMs_; }
 
@@ -61,6 +73,7 @@ class Model {
     int ShuffledTrack();
     void StartTrack(int track);
 
+    const Track* playlist_;
     PlayState state_;
     int track_;
     int positionMs_;

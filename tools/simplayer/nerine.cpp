@@ -33,10 +33,10 @@ class NerineWindow : public PlayerWindow {
     bool Create(HINSTANCE instance, int show) override {
         // A window of its own, not a child: the driver only ever sees its handle.
         if (!RegisterClassOnce(instance, kTitleClass, TitleProc)) return false;
-        title_ =
-            CreateWindowExA(0, kTitleClass, "", WS_POPUP, 0, 0, 300, 20, nullptr, nullptr, instance, nullptr);
+        title_ = CreateWindowExW(0, Wide(kTitleClass).c_str(), L"", WS_POPUP, 0, 0, 300, 20, nullptr, nullptr,
+                                 instance, nullptr);
         if (!title_) return false;
-        SetWindowLongPtrA(title_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(title_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return PlayerWindow::Create(instance, show);
     }
 
@@ -85,9 +85,9 @@ class NerineWindow : public PlayerWindow {
   private:
     // The driver reads the title with WM_GETTEXT: bring the title up to the moment of asking.
     static LRESULT CALLBACK TitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<NerineWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        auto* self = reinterpret_cast<NerineWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && (message == WM_GETTEXT || message == WM_GETTEXTLENGTH)) self->Sync();
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
     int volume_;  // 0 to 65535

@@ -23,6 +23,13 @@ bool ParseState(const std::string& text, PlayState& out) {
     return true;
 }
 
+bool ParsePlaylist(const std::string& text, const Track*& out) {
+    if (text == "default") out = kPlaylist;
+    else if (text == "unicode") out = kUnicodePlaylist;
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitOptions(const char* text) {
@@ -48,9 +55,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.frozen = true;
             continue;
         }
-        static const char* const kValued[] = {"--player",   "--state",    "--track",
-                                              "--position", "--volume",   "--repeat",
-                                              "--shuffle",  "--lifetime", "--title-window"};
+        static const char* const kValued[] = {"--player",       "--state",   "--track",   "--position",
+                                              "--volume",       "--repeat",  "--shuffle", "--lifetime",
+                                              "--title-window", "--playlist"};
         bool known = false;
         for (const char* v : kValued) known = known || name == v;
         if (!known) {
@@ -76,6 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             ok = ParseInt(value, 0, 1, n);
             o.shuffle = n;
         } else if (name == "--lifetime") ok = ParseInt(value, 1, kMaxSeconds, o.lifetime);
+        else if (name == "--playlist") ok = ParsePlaylist(value, o.playlist);
         else {
             ok = ParseInt(value, 0, 1, n);
             o.titleWindow = n;

@@ -19,7 +19,8 @@ struct Options {
     bool shuffle = false;
     int lifetime = 0;  // seconds; 0 runs until closed
     bool frozen = false;
-    bool titleWindow = true;  // Nerine: false answers 0 for the title window
+    bool titleWindow = true;            // Nerine: false answers 0 for the title window
+    const Track* playlist = kPlaylist;  // --playlist default|unicode
 };
 
 // Splits an option string at blanks.

@@ -10,26 +10,34 @@ constexpr UINT_PTR kLifetimeTimer = 2;
 
 }  // namespace
 
+std::wstring Wide(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    return text;
+}
+
 PlayerWindow::PlayerWindow(const char* windowClass, const Options& options)
-    : model_(options.state, options.track - 1, options.position * 1000, options.repeat, options.shuffle,
-             options.frozen, GetTickCount64()),
+    : model_(options.playlist, options.state, options.track - 1, options.position * 1000, options.repeat,
+             options.shuffle, options.frozen, GetTickCount64()),
       options_(options),
       windowClass_(windowClass) {}
 
 bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc) {
-    WNDCLASSA wc{};
+    const std::wstring className = Wide(name);
+    WNDCLASSW wc{};
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = name;
-    return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    wc.lpszClassName = className.c_str();
+    return RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 bool PlayerWindow::Create(HINSTANCE instance, int show) {
     if (!RegisterClassOnce(instance, windowClass_, Proc)) return false;
-    hwnd_ = CreateWindowExA(0, windowClass_, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 120,
-                            nullptr, nullptr, instance, this);
+    hwnd_ = CreateWindowExW(0, Wide(windowClass_).c_str(), L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 400, 120, nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
     SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
     if (options_.lifetime > 0) SetTimer(hwnd_, kLifetimeTimer, options_.lifetime * 1000u, nullptr);
@@ -43,20 +51,24 @@ void PlayerWindow::Sync() {
     Refresh();
 }
 
+void PlayerWindow::SetText(HWND window, const std::string& text) {
+    SetWindowTextW(window, Wide(text).c_str());
+}
+
 void PlayerWindow::SetText(HWND window, std::string& shown, const std::string& text) {
     if (!window || text == shown) return;
     shown = text;
-    SetWindowTextA(window, text.c_str());
+    SetText(window, text);
 }
 
 LRESULT CALLBACK PlayerWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         static_cast<PlayerWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
     }
-    auto* self = reinterpret_cast<PlayerWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+    auto* self = reinterpret_cast<PlayerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     return self->Handle(hwnd, message, wParam, lParam);
 }
 
@@ -73,7 +85,7 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         hwnd_ = nullptr;
         return 0;
     default: break;
@@ -86,7 +98,7 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (hwnd_) Refresh();
         if (handled) return result;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace sim

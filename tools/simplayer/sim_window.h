@@ -16,6 +16,9 @@ namespace sim {
 constexpr UINT kDiagEjectCount = WM_APP + 1;  // eject (open-file) actions received so far
 constexpr UINT kDiagVolume = WM_APP + 2;      // the volume on the player's own scale
 
+// UTF-8, as the model and the options hold text, to the UTF-16 of the windows.
+std::wstring Wide(const std::string& utf8);
+
 class PlayerWindow {
   public:
     PlayerWindow(const char* windowClass, const Options& options);
@@ -40,8 +43,12 @@ class PlayerWindow {
 
     void Sync();
     void CountEject() { ++ejects_; }
-    // Sets a window's text only when it changed.
+    // Sets a window's text (UTF-8) in Unicode, as a Unicode player holds it.
+    static void SetText(HWND window, const std::string& text);
+    // The same, only when it changed.
     static void SetText(HWND window, std::string& shown, const std::string& text);
+    // Registers a Unicode window class: the window manager then keeps the windows' text in UTF-16
+    // and converts it only for an ANSI reader.
     static bool RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc);
 
     Model model_;
