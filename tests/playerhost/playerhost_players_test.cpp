@@ -239,6 +239,28 @@ TEST(PlayerhostSim, PlayerInAFolderNamedOutsideTheCodePage) {
     RemoveDirectoryW(WideOf(dir).c_str());
 }
 
+// simplayer.exe by its own name plays no player: started through the host, its message reaches the
+// console the host runs in, and the host says that the player did not start.
+TEST(PlayerhostSim, SimplayerThatPlaysNoPlayerSaysSoOnTheHostsConsole) {
+    ASSERT_EQ(FindWindowA("Winamp v1.x", nullptr), nullptr) << "a stray Winamp window";
+    HostProcess::Options options;
+    options.console = true;
+    options.pipes = false;
+    options.timeoutMs = 30000;
+    HostProcess host(HostPath(), {"--wait", "8", "kestrel", "start", DistPath("simplayer.exe")}, options);
+    std::string screen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            screen.clear();
+            for (const std::wstring& row : host.ConsoleRows(8)) screen += Utf8Of(row) + "\n";
+            return Contains(screen, "names no player");
+        },
+        8000))
+        << screen;
+    EXPECT_TRUE(Contains(screen, "simplayer: ")) << screen;
+    EXPECT_EQ(host.Finish().code, 1u);
+}
+
 // ---- list, auto and watch against simulated players -------------------------------------------------
 
 struct SimRow {
