@@ -83,9 +83,9 @@ class SimCleanup {
 };
 
 // Starts the simulated player through the host, frozen at 0:42 of track 1, as a user would.
-Result StartSim(const std::string& driver, const std::string& path) {
+Result StartSim(const std::string& driver, const std::string& path, const std::string& more = "") {
     // The options reach the simulator through the environment, which the shell hands on.
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", ("--lifetime 120 --frozen --track 1 --position 42 " + more).c_str());
     Result start = Host({driver, "start", path.find('\\') == std::string::npos ? SimPath(path) : path});
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     return start;
@@ -213,8 +213,9 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
     }
 }
 
-// A player installed in a folder named outside the ANSI code page starts through StartPlayerW;
-// a driver without it is refused before anything is launched.
+// A player installed in a folder named outside the ANSI code page starts through StartPlayerW, and
+// its Japanese title comes out whole through status, --format and --json (a driver without the pair
+// is refused before anything is launched).
 TEST(PlayerhostSim, PlayerInAFolderNamedOutsideTheCodePage) {
     constexpr char kClass[] = "Winamp v1.x";
     ASSERT_EQ(FindWindowA(kClass, nullptr), nullptr) << "a stray Winamp window";
@@ -226,10 +227,15 @@ TEST(PlayerhostSim, PlayerInAFolderNamedOutsideTheCodePage) {
     const std::string exe = dir + "\\winamp.exe";
     CreateDirectoryW(WideOf(dir).c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(WideOf(SimPath("winamp.exe")).c_str(), WideOf(exe).c_str(), FALSE));
-    Result start = StartSim("kestrel", exe);
+    Result start = StartSim("kestrel", exe, "--playlist unicode --track 3");
     if (HasWidePair("kestrel")) {
+        const std::string title = std::string("3. ") + sim::kUnicodePlaylist[2].name;
         EXPECT_EQ(start.code, 0u) << start.err;
-        EXPECT_TRUE(Contains(start.out, "running yes")) << start.out;
+        EXPECT_TRUE(Contains(start.out, "running yes, title \"" + title + "\"")) << start.out;
+        EXPECT_EQ(Host({"--format", "{title}", "kestrel", "status"}).out, title + "\n");
+        Result json = Host({"--json", "kestrel", "status"});
+        EXPECT_EQ(nlohmann::json::parse(json.out).at("title"), title);
+        for (char c : json.out) EXPECT_TRUE(c > 0 && c < 0x7f) << json.out;
         EXPECT_EQ(Host({"kestrel", "close"}).code, 0u);
     } else {
         ExpectRefused(start, 4, {"kestrel has no StartPlayerW"});
