@@ -63,7 +63,7 @@ TEST(PlayerhostErrors, UsageIsTwoAndLoadingIsThree) {
         // Loading.
         {{"nosuchdriver", "status"}, 3, {"no driver at", "nosuchdriver.dll"}},
         {{"Z:\\no\\such\\dir\\kestrel.dll", "status"}, 3, {"no driver at Z:\\no\\such\\dir\\kestrel.dll"}},
-        {{"/no/such/dir/kestrel.dll", "status"}, 3, {"/no/such/dir/kestrel.dll is a Unix path", "Z:\\no\\such"}},
+        {{"/no/such/dir/kestrel.dll", "status"}, 3, {"/no/such/dir/kestrel.dll looks like a Unix path"}},
         {{system32, "status"},
          3,
          {"is not a player driver: 20 of the 20 exports are missing: ClosePlayer, DestroyPlayer, "

@@ -30,7 +30,7 @@ constexpr CommandInfo kCommands[] = {
     {"volume", Command::Volume, "set the volume, from 0 (silent) to 255 (full)"},
     {"repeat", Command::Repeat, "set the repeat option on or off, or flip it (toggle)"},
     {"shuffle", Command::Shuffle, "set the shuffle option on or off, or flip it (toggle)"},
-    {"start", Command::Start, "launch PATH through the driver (StartPlayer) and wait for the player"},
+    {"start", Command::Start, "launch PATH through the driver (StartPlayerW, or StartPlayer) and wait for the player"},
     {"close", Command::Close, "ClosePlayer, and wait for the player to close (--wait)"},
     {"list", Command::List, "one line per driver beside playerhost.exe: file, player, executable, running"},
 };

@@ -129,11 +129,8 @@ FARPROC Entry(HMODULE module, bool byOrdinal, const char* name, int ordinal) {
 
 std::string UnixHint(const std::string& given) {
     if (given.empty() || given[0] != '/') return "";
-    std::string windows = "Z:" + given;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return " (" + given + " is a Unix path: Windows paths start with a drive letter; under Wine it is " + windows +
-           ")";
+    return " (" + given + " looks like a Unix path: Windows paths start with a drive letter, and under Wine Z: is the "
+           "Unix root)";
 }
 
 std::wstring ExeDir() {
