@@ -11,10 +11,12 @@ std::wstring WideOf(const std::string& utf8) {
 }
 
 std::string Utf8Of(const std::wstring& wide) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(n > 0 ? n : 0, '\0');
     if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                            nullptr);
     return out;
 }
 
@@ -94,8 +96,8 @@ HostProcess::HostProcess(const std::string& exe, const std::vector<std::string>&
         startup.wShowWindow = SW_HIDE;
     }
     const DWORD flags = options.console ? CREATE_NEW_CONSOLE : 0;
-    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, options.pipes, flags, nullptr, nullptr,
-                                  &startup, &process_);
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, options.pipes, flags, nullptr,
+                                  nullptr, &startup, &process_);
     if (outWrite) CloseHandle(outWrite);
     if (errWrite) CloseHandle(errWrite);
     if (!started) {
@@ -111,7 +113,8 @@ HostProcess::HostProcess(const std::string& exe, const std::vector<std::string>&
 
 HostProcess::~HostProcess() {
     if (process_.hProcess) {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.hProcess, 99);
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
@@ -147,7 +150,8 @@ bool HostProcess::Interrupt() {
     const DWORD error = GetLastError();
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
-    ADD_FAILURE() << "cannot send a console event to " << line_ << ": error " << error << ", its state " << code;
+    ADD_FAILURE() << "cannot send a console event to " << line_ << ": error " << error << ", its state "
+                  << code;
     return false;
 }
 

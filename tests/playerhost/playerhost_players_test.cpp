@@ -85,7 +85,8 @@ class SimCleanup {
 // Starts the simulated player through the host, frozen at 0:42 of track 1, as a user would.
 Result StartSim(const std::string& driver, const std::string& path, const std::string& more = "") {
     // The options reach the simulator through the environment, which the shell hands on.
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", ("--lifetime 120 --frozen --track 1 --position 42 " + more).c_str());
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS",
+                            ("--lifetime 120 --frozen --track 1 --position 42 " + more).c_str());
     Result start = Host({driver, "start", path.find('\\') == std::string::npos ? SimPath(path) : path});
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     return start;
@@ -174,7 +175,9 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         {{"repeat", "on"}, {0, 0, 4}, {", repeat on, ", ", repeat on, ", kNoOptions}},
         {{"repeat", "off"}, {0, 0, 4}, {", repeat off, ", ", repeat off, ", kNoOptions}},
         {{"--by-ordinal", "repeat", "toggle"}, {0, 0, 4}, {", repeat on, ", ", repeat on, ", kNoOptions}},
-        {{"shuffle", "on"}, {0, 4, 4}, {", shuffle on", "cannot read shuffle, so it cannot set it on", kNoOptions}},
+        {{"shuffle", "on"},
+         {0, 4, 4},
+         {", shuffle on", "cannot read shuffle, so it cannot set it on", kNoOptions}},
         {{"shuffle", "toggle"}, {0, 0, 4}, {", shuffle off", ", shuffle n/a", kNoOptions}},
     };
     for (const Row& row : rows) {
@@ -186,7 +189,8 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         ASSERT_EQ(start.code, 0u) << start.out << start.err;
         EXPECT_TRUE(Contains(start.out, std::string(sim::kPlaylist[0].name) + "\", 0:42/")) << start.out;
         EXPECT_TRUE(Contains(start.out, ", paused no, ")) << start.out;
-        EXPECT_TRUE(Contains(start.out, row.form == kNone ? "repeat n/a, shuffle n/a" : "repeat off, shuffle "))
+        EXPECT_TRUE(
+            Contains(start.out, row.form == kNone ? "repeat n/a, shuffle n/a" : "repeat off, shuffle "))
             << start.out;
 
         EXPECT_TRUE(Contains(Host({row.driver, "play-pause"}).out, ", paused yes, "));
@@ -199,7 +203,8 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
             args.insert(args.end() - 2, row.driver);
             Result r = Host(args);
             EXPECT_EQ(r.code, step.code[row.form]) << r.err;
-            EXPECT_TRUE(Contains(step.code[row.form] ? r.err : r.out, step.shown[row.form])) << r.out << r.err;
+            EXPECT_TRUE(Contains(step.code[row.form] ? r.err : r.out, step.shown[row.form]))
+                << r.out << r.err;
         }
 
         Result close = Host({row.driver, "close"});
@@ -222,7 +227,8 @@ TEST(PlayerhostSim, PlayerInAFolderNamedOutsideTheCodePage) {
     SimCleanup cleanup(kClass);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::string dir = Utf8Of(temp) + "\xd0\x9f\xd0\xbb\xd0\xb5\xd0\xb5\xd1\x80 \xe9\x9f\xb3\xe6\xa5\xbd_" +
+    const std::string dir = Utf8Of(temp) +
+                            "\xd0\x9f\xd0\xbb\xd0\xb5\xd0\xb5\xd1\x80 \xe9\x9f\xb3\xe6\xa5\xbd_" +
                             std::to_string(GetCurrentProcessId());
     const std::string exe = dir + "\\winamp.exe";
     CreateDirectoryW(WideOf(dir).c_str(), nullptr);
@@ -367,7 +373,8 @@ TEST(PlayerhostWatch, CtrlCEndsWatchOnAPlayerThatDoesNotAnswer) {
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = kClass;
         RegisterClassA(&wc);
-        window = CreateWindowA(kClass, "hung - Winamp", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        window =
+            CreateWindowA(kClass, "hung - Winamp", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
         WaitForSingleObject(release, 60000);  // no message is handled meanwhile
         DestroyWindow(window);
         UnregisterClassA(kClass, wc.hInstance);

@@ -53,7 +53,9 @@ TEST(PlayerhostErrors, UsageIsTwoAndLoadingIsThree) {
         {{"kestrel", "start", ""}, 2, {"start needs the path"}},
         {{"--count", "0", "kestrel", "watch"}, 2, {"--count: expected a whole number from 1", "'0'"}},
         {{"kestrel", "watch", "--count"}, 2, {"--count"}},
-        {{"--wait", "x", "kestrel", "start", "p"}, 2, {"--wait: expected a whole number from 0 to 3600, got 'x'"}},
+        {{"--wait", "x", "kestrel", "start", "p"},
+         2,
+         {"--wait: expected a whole number from 0 to 3600, got 'x'"}},
         // An option that means nothing for the command.
         {{"kestrel", "status", "--follow"}, 2, {"--follow means nothing for status"}},
         {{"kestrel", "play-pause", "--count", "2"}, 2, {"--count means nothing for play-pause"}},
@@ -70,7 +72,9 @@ TEST(PlayerhostErrors, UsageIsTwoAndLoadingIsThree) {
           "Eject, GetEXE, GetPlaybackPos, GetPlayerName, GetPlayerOptions, GetSongTitle, GetTrackLen, "
           "GetVolume, InitPlayer, NextTrack, PlayPause, PrevTrack, SetPlayerOptions, SetVolume, "
           "StartPlayer, Stop, isPaused, isPlayerOpened"}},
-        {{"--by-ordinal", system32, "status"}, 3, {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
+        {{"--by-ordinal", system32, "status"},
+         3,
+         {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
         {{FakePath("fake_partial"), "status"}, 3, {"1 of the 20 exports is missing: GetVolume"}},
         {{"--by-ordinal", FakePath("fake_partial"), "status"}, 3, {"is not at its ordinal: 10 GetVolume"}},
         // The names are all there, but ordinals 1 and 2 are each other's: calling by ordinal would
@@ -85,8 +89,10 @@ TEST(PlayerhostErrors, UsageIsTwoAndLoadingIsThree) {
     const bool wide = sizeof(void*) == 8;
     const std::string other = DistPath(wide ? "../kestrel.dll" : "x64/kestrel.dll");
     if (Exists(other))
-        cases.push_back({{other, "status"}, 3, {wide ? "is a 32-bit DLL, and this playerhost is 64-bit" :
-                                                       "is a 64-bit DLL, and this playerhost is 32-bit"}});
+        cases.push_back({{other, "status"},
+                         3,
+                         {wide ? "is a 32-bit DLL, and this playerhost is 64-bit"
+                               : "is a 64-bit DLL, and this playerhost is 32-bit"}});
 
     for (const Case& c : cases) {
         std::string shown;
@@ -111,7 +117,8 @@ TEST(PlayerhostErrors, NotAPeFileSaysSo) {
     write(empty, "");
     write(text, "MZ but nothing more, a text file named like a DLL");
     ExpectRefused(Host({empty, "status"}), 3, {"playerhost_empty.dll is an empty file, not a DLL"});
-    ExpectRefused(Host({text, "status"}), 3, {"playerhost_text.dll is not a Windows DLL (it has no PE header)"});
+    ExpectRefused(Host({text, "status"}), 3,
+                  {"playerhost_text.dll is not a Windows DLL (it has no PE header)"});
     DeleteFileA(empty.c_str());
     DeleteFileA(text.c_str());
 }
@@ -128,8 +135,8 @@ TEST(PlayerhostErrors, HelpIsUsageOnStdoutWithTheExitCodes) {
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out.rfind("usage: playerhost [OPTIONS] DRIVER COMMAND [ARGS]", 0), 0u) << r.out;
     for (const char* row : {"  0    done", "  1    the player is not running", "  2    a usage error",
-                            "  3    the driver cannot be loaded", "  4    the driver cannot do what was asked",
-                            "  130  interrupted"})
+                            "  3    the driver cannot be loaded",
+                            "  4    the driver cannot do what was asked", "  130  interrupted"})
         EXPECT_TRUE(Contains(r.out, row)) << row;
     EXPECT_TRUE(Contains(r.out, "repeat STATE")) << r.out;
     EXPECT_EQ(r.err, "");
@@ -231,11 +238,13 @@ TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
         {"result", "repeat", "1", "on", "", 0, "repeat on"},
         {"result", "repeat", "1", "off", "SetPlayerOptions 1 0", 0, "repeat off"},
         {"result", "repeat", "0", "toggle", "SetPlayerOptions 1 1", 0, "repeat on"},
-        {"result", "shuffle", "0", "on", "", 4, "cannot read shuffle, so it cannot set it on; 'shuffle toggle'"},
+        {"result", "shuffle", "0", "on", "", 4,
+         "cannot read shuffle, so it cannot set it on; 'shuffle toggle'"},
         {"result", "shuffle", "1", "off", "", 4, "cannot read shuffle, so it cannot set it off"},
         {"result", "shuffle", "0", "toggle", "SetPlayerOptions 2 1", 0, "shuffle n/a"},
         // A driver that takes nothing: asked, read back unchanged, and said so.
-        {"none", "repeat", "0", "on", "SetPlayerOptions 1 1", 4, "repeat is off, not on: Fake Player did not take it"},
+        {"none", "repeat", "0", "on", "SetPlayerOptions 1 1", 4,
+         "repeat is off, not on: Fake Player did not take it"},
         {"none", "repeat", "0", "toggle", "SetPlayerOptions 1 1", 4, "repeat is off, not on"},
     };
     for (const Case& c : cases) {
@@ -276,9 +285,10 @@ TEST(PlayerhostFake, StatusFieldsAndJsonShape) {
                              "\", 62:05/-:--, paused yes, volume n/a, repeat on, shuffle off\n");
     Result json = Host({FakePath(), "status", "--json"});
     EXPECT_EQ(json.code, 0u);
-    EXPECT_EQ(json.out, "{\"driver\":\"fake_driver\",\"player\":\"Fake Player\",\"exe\":\"fake.exe\","
-                        "\"running\":true,\"title\":\"Say \\\"hi\\\" \\\\ \\tcaf\\u00e9\",\"position\":3725,"
-                        "\"length\":-1,\"paused\":true,\"volume\":null,\"repeat\":true,\"shuffle\":false}\n");
+    EXPECT_EQ(json.out,
+              "{\"driver\":\"fake_driver\",\"player\":\"Fake Player\",\"exe\":\"fake.exe\","
+              "\"running\":true,\"title\":\"Say \\\"hi\\\" \\\\ \\tcaf\\u00e9\",\"position\":3725,"
+              "\"length\":-1,\"paused\":true,\"volume\":null,\"repeat\":true,\"shuffle\":false}\n");
 
     Fake loud;
     loud.Set("FAKE_VOLUME", "200");
@@ -289,8 +299,8 @@ TEST(PlayerhostFake, StatusFieldsAndJsonShape) {
 // Every status object has the same eleven keys in the same order, null where the driver cannot
 // tell; list's objects are the first four.
 TEST(PlayerhostFake, OneJsonShapeWithNulls) {
-    const std::vector<std::string> keys = {"driver", "player", "exe", "running", "title", "position",
-                                           "length", "paused", "volume", "repeat", "shuffle"};
+    const std::vector<std::string> keys = {"driver", "player", "exe",    "running", "title",  "position",
+                                           "length", "paused", "volume", "repeat",  "shuffle"};
     struct Case {
         std::vector<std::pair<std::string, std::string>> fake;
         std::vector<std::string> nulls;
@@ -323,10 +333,14 @@ TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
         const char* call;
     };
     const Case cases[] = {
-        {{"play-pause"}, "PlayPause"},    {{"stop"}, "Stop"},
-        {{"next"}, "NextTrack"},          {{"prev"}, "PrevTrack"},
-        {{"eject"}, "Eject"},             {{"volume", "0"}, "SetVolume 0"},
-        {{"volume", "255"}, "SetVolume 255"}, {{"close"}, "ClosePlayer"},
+        {{"play-pause"}, "PlayPause"},
+        {{"stop"}, "Stop"},
+        {{"next"}, "NextTrack"},
+        {{"prev"}, "PrevTrack"},
+        {{"eject"}, "Eject"},
+        {{"volume", "0"}, "SetVolume 0"},
+        {{"volume", "255"}, "SetVolume 255"},
+        {{"close"}, "ClosePlayer"},
         {{"repeat", "toggle"}, "SetPlayerOptions 1 1"},
     };
     for (const Case& c : cases) {
@@ -368,7 +382,8 @@ TEST(PlayerhostFake, CloseThatLeavesThePlayerRunningIsFour) {
 TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
     const std::string path = "C:\\Program Files\\Fake Player\\fake.exe";
     // Cyrillic and Japanese: whole through StartPlayerW, not to be had through the A form.
-    const std::string unicode = "C:\\\xd0\x9f\xd0\xbb\xd0\xb5\xd0\xb5\xd1\x80 \xe9\x9f\xb3\xe6\xa5\xbd\\fake.exe";
+    const std::string unicode =
+        "C:\\\xd0\x9f\xd0\xbb\xd0\xb5\xd0\xb5\xd1\x80 \xe9\x9f\xb3\xe6\xa5\xbd\\fake.exe";
     struct Case {
         const char* variant;
         std::vector<std::string> args;
@@ -394,7 +409,8 @@ TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
             EXPECT_TRUE(Contains(r.out, "running yes")) << r.out;
             EXPECT_TRUE(Contains(fake.CallText(), c.call + c.args.back() + "\n")) << fake.CallText();
         } else {
-            ExpectRefused(r, 4, {"fake_ansi has no StartPlayerW", "cannot be written in this system's ANSI code page"});
+            ExpectRefused(
+                r, 4, {"fake_ansi has no StartPlayerW", "cannot be written in this system's ANSI code page"});
             EXPECT_FALSE(Contains(fake.CallText(), "StartPlayer")) << fake.CallText();
         }
     }
@@ -568,7 +584,8 @@ TEST(PlayerhostFormat, StatusJsonRoundTripsAnAnsiTitle) {
     nlohmann::json j = nlohmann::json::parse(r.out);
     const std::wstring wide = WideOf(j.at("title").get<std::string>());
     char ansi[256] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi, sizeof ansi, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi, sizeof ansi, nullptr,
+                        nullptr);
     EXPECT_EQ(std::string(ansi), title);
     EXPECT_EQ(j.at("driver"), "fake_ansi");
     EXPECT_EQ(j.at("player"), "Fake Player");
@@ -640,7 +657,9 @@ class HostFolder : public ::testing::Test {
                std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryW(WideOf(dir_).c_str(), nullptr);
         for (const auto& [from, to] : Files()) {
-            const bool copied = from.empty() ? Touch(dir_ + to) : CopyFileW(WideOf(from).c_str(), WideOf(dir_ + to).c_str(), FALSE);
+            const bool copied = from.empty()
+                                    ? Touch(dir_ + to)
+                                    : CopyFileW(WideOf(from).c_str(), WideOf(dir_ + to).c_str(), FALSE);
             ASSERT_TRUE(copied) << to;
         }
     }
@@ -650,12 +669,9 @@ class HostFolder : public ::testing::Test {
         RemoveDirectoryW(WideOf(dir_).c_str());
     }
     std::vector<std::pair<std::string, std::string>> Files() const {
-        return {{HostPath(), "playerhost.exe"},
-                {FakePath(), "fake_driver.dll"},
-                {FakePath("fake_ansi"), "old.dll"},
-                {FakePath("fake_partial"), "Almost.dll"},
-                {FakePath("foreign"), "foreign.dll"},
-                {"", "Empty.dll"}};
+        return {{HostPath(), "playerhost.exe"},       {FakePath(), "fake_driver.dll"},
+                {FakePath("fake_ansi"), "old.dll"},   {FakePath("fake_partial"), "Almost.dll"},
+                {FakePath("foreign"), "foreign.dll"}, {"", "Empty.dll"}};
     }
     static bool Touch(const std::string& path) {
         HANDLE f = CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "model.h"
 #include "host_run.h"
+#include "model.h"
 #include "sim_session.h"
 
 namespace {
@@ -81,8 +81,9 @@ TEST(Simplayer, HelpAndMessagesReachThePipes) {
     Result help = HostAt(DistPath("simplayer.exe"), {"--help"}, 10000);
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--player", "--state", "--track", "--position", "--volume", "--repeat", "--shuffle",
-                               "--playlist", "--frozen", "--lifetime", "--title-window", "--help"}) {
+    for (const char* option :
+         {"--player", "--state", "--track", "--position", "--volume", "--repeat", "--shuffle", "--playlist",
+          "--frozen", "--lifetime", "--title-window", "--help"}) {
         const size_t at = help.out.find(std::string(" ") + option + " ");
         ASSERT_NE(at, std::string::npos) << option << " in " << help.out;
         if (std::string(option) != "--help")

@@ -30,7 +30,8 @@ constexpr CommandInfo kCommands[] = {
     {"volume", Command::Volume, "set the volume, from 0 (silent) to 255 (full)"},
     {"repeat", Command::Repeat, "set the repeat option on or off, or flip it (toggle)"},
     {"shuffle", Command::Shuffle, "set the shuffle option on or off, or flip it (toggle)"},
-    {"start", Command::Start, "launch PATH through the driver (StartPlayerW, or StartPlayer) and wait for the player"},
+    {"start", Command::Start,
+     "launch PATH through the driver (StartPlayerW, or StartPlayer) and wait for the player"},
     {"close", Command::Close, "ClosePlayer, and wait for the player to close (--wait)"},
     {"list", Command::List, "one line per driver beside playerhost.exe: file, player, executable, running"},
 };
@@ -61,7 +62,8 @@ constexpr char kFooter[] =
     "  130  interrupted (Ctrl+C)";
 
 // A whole number in [low, high], or the message that names the command and the range.
-bool Number(const std::string& text, int low, int high, const std::string& what, int& out, std::string& error) {
+bool Number(const std::string& text, int low, int high, const std::string& what, int& out,
+            std::string& error) {
     size_t used = 0;
     long long value = 0;
     bool ok = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos;
@@ -120,7 +122,8 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
 
     bool json = false;
     std::string format;
-    app.add_flag("--by-ordinal", inv.byOrdinal, "bind the exports by ordinal (1 to 20, the Unicode pair 21 and 22) instead of by name");
+    app.add_flag("--by-ordinal", inv.byOrdinal,
+                 "bind the exports by ordinal (1 to 20, the Unicode pair 21 and 22) instead of by name");
     CLI::Option* jsonFlag = app.add_flag("--json", json, "status and list as one JSON object per line");
     app.add_option("--format", format, "status, watch and list: the line from this template")
         ->type_name("TEMPLATE")
@@ -138,13 +141,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
         sub->fallthrough();
         sub->callback([&inv, &c] { inv.command = c.command; });
         switch (c.command) {
-        case Command::Volume:
-            sub->add_option("N", number, "0 to 255")->required();
-            break;
+        case Command::Volume: sub->add_option("N", number, "0 to 255")->required(); break;
         case Command::Repeat:
-        case Command::Shuffle:
-            sub->add_option("STATE", state, "on, off or toggle")->required();
-            break;
+        case Command::Shuffle: sub->add_option("STATE", state, "on, off or toggle")->required(); break;
         case Command::Start:
             sub->add_option("PATH", inv.path, "the player's executable")
                 ->required()
@@ -188,7 +187,8 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
     // The values, in plain words that name the command.
     std::string error;
     const std::string command = app.get_subcommands().front()->get_name();
-    if (inv.command == Command::Volume && !Number(number, 0, 255, "volume", inv.number, error)) return usage(error);
+    if (inv.command == Command::Volume && !Number(number, 0, 255, "volume", inv.number, error))
+        return usage(error);
     if (inv.command == Command::Repeat || inv.command == Command::Shuffle) {
         if (state == "on") inv.state = Invocation::OnOff::On;
         else if (state == "off") inv.state = Invocation::OnOff::Off;
@@ -204,7 +204,8 @@ bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code) {
             return usage(std::string(name) + " means nothing for " + command + " (it is for " +
                          (std::string(name) == "--wait" ? "start and close" : "watch") + ")");
     }
-    if (app.count("--count") && !Number(count, 1, 1000000000, "--count", inv.count, error)) return usage(error);
+    if (app.count("--count") && !Number(count, 1, 1000000000, "--count", inv.count, error))
+        return usage(error);
     if (app.count("--wait") && !Number(wait, 0, 3600, "--wait", inv.wait, error)) return usage(error);
 
     if (json) inv.output.kind = Output::Kind::Json;

@@ -33,8 +33,8 @@ struct Invocation {
     int wait = 10;        // start, close: seconds
     std::string driver;   // a path, a bare name, or kAuto
     Command command = Command::Status;
-    std::string path;  // start
-    int number = 0;    // volume
+    std::string path;                                        // start
+    int number = 0;                                          // volume
     enum class OnOff { On, Off, Toggle } state = OnOff::On;  // repeat, shuffle
     Output output;
 };

@@ -27,7 +27,8 @@ bool WaitFor(const Driver& d, bool running, int seconds) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     for (;;) {
         if ((d.api().isPlayerOpened(d.ctx()) != 0) == running) return true;
-        if (GetTickCount64() >= end || WaitForSingleObject(InterruptEvent(), kPoll) == WAIT_OBJECT_0) return false;
+        if (GetTickCount64() >= end || WaitForSingleObject(InterruptEvent(), kPoll) == WAIT_OBJECT_0)
+            return false;
     }
 }
 

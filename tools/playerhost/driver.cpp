@@ -31,9 +31,9 @@ std::string Shown(const std::wstring& path) {
 
 std::string SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message(text ? text : L"", n);
     LocalFree(text);
     while (!message.empty() && wcschr(L"\r\n .", message.back())) message.pop_back();
@@ -129,7 +129,8 @@ FARPROC Entry(HMODULE module, bool byOrdinal, const char* name, int ordinal) {
 
 std::string UnixHint(const std::string& given) {
     if (given.empty() || given[0] != '/') return "";
-    return " (" + given + " looks like a Unix path: Windows paths start with a drive letter, and under Wine Z: is the "
+    return " (" + given +
+           " looks like a Unix path: Windows paths start with a drive letter, and under Wine Z: is the "
            "Unix root)";
 }
 
@@ -148,7 +149,8 @@ std::wstring ExeDir() {
 
 std::wstring DriverPath(const std::string& arg) {
     std::wstring path = Wide(arg);
-    if (path.find_first_of(L"\\/:") == std::wstring::npos) path = ExeDir() + (EndsWithDll(path) ? path : path + L".dll");
+    if (path.find_first_of(L"\\/:") == std::wstring::npos)
+        path = ExeDir() + (EndsWithDll(path) ? path : path + L".dll");
     DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (!n) return path;
     std::wstring full(n, L'\0');
@@ -176,8 +178,9 @@ std::vector<std::wstring> DriversBeside() {
         FindClose(search);
     }
     // The directory's own order differs between file systems; the list's must not.
-    std::sort(names.begin(), names.end(),
-              [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return _wcsicmp(a.c_str(), b.c_str()) < 0;
+    });
     for (std::wstring& name : names) name = dir + name;
     return names;
 }
@@ -238,7 +241,8 @@ bool Driver::Open(const std::wstring& path, bool byOrdinal, std::string& error) 
     FARPROC* pair = slots + kExportCount;
     for (int i = 0; i < kUnicodeExportCount; ++i)
         pair[i] = Entry(module_, byOrdinal, kUnicodeExportNames[i], kExportCount + 1 + i);
-    if (std::count(pair, pair + kUnicodeExportCount, nullptr)) std::fill(pair, pair + kUnicodeExportCount, nullptr);
+    if (std::count(pair, pair + kUnicodeExportCount, nullptr))
+        std::fill(pair, pair + kUnicodeExportCount, nullptr);
     api_ = player_host::ApiFrom(slots);
     ctx_ = api_.InitPlayer();
     if (!ctx_) {

@@ -23,7 +23,7 @@ struct Known {
     Limits limits;
 };
 constexpr Known kKnown[] = {
-    {"foobar2000", "foobar2000.exe", {false, true}},   {"Winamp 3", "studio.exe", {false, true}},
+    {"foobar2000", "foobar2000.exe", {false, true}},         {"Winamp 3", "studio.exe", {false, true}},
     {"Windows Media Player", "gxplayer.exe", {false, true}}, {"RZX 3 player", "RZXPlayer.exe", {false, true}},
     {"Nerine player", "nerine.exe", {true, false}},
 };

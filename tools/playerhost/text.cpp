@@ -49,7 +49,8 @@ bool AnsiFromUtf8(const std::string& utf8, std::string& ansi) {
     if (wide.empty()) return true;
     const int size = static_cast<int>(wide.size());
     BOOL lost = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
     if (n <= 0 || lost) return false;
     ansi.resize(n);
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), n, nullptr, nullptr);

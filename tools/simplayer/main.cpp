@@ -52,7 +52,8 @@ void Say(DWORD stream, const std::string& text) {
     HANDLE h = GetStdHandle(stream);
     DWORD written, mode;
     if (h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN) {
-        if (GetConsoleMode(h, &mode)) WriteConsoleA(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        if (GetConsoleMode(h, &mode))
+            WriteConsoleA(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         else WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
 
     sim::Options options;
     std::string error;
-    if (!sim::ParseOptions(args, options, error)) return Fail(error + " (simplayer --help lists the options)");
+    if (!sim::ParseOptions(args, options, error))
+        return Fail(error + " (simplayer --help lists the options)");
     if (options.help) {
         Say(STD_OUTPUT_HANDLE, sim::kHelp);
         return 0;
@@ -93,8 +95,9 @@ int main(int argc, char** argv) {
 
     std::string driver = DriverFor(options.player.empty() ? OwnBaseName() : options.player);
     if (driver.empty())
-        return Fail(options.player.empty() ? "the program's name, " + OwnBaseName() + ", names no player: " + kWhichPlayer
-                                           : "unknown player " + options.player + ": " + kWhichPlayer);
+        return Fail(options.player.empty()
+                        ? "the program's name, " + OwnBaseName() + ", names no player: " + kWhichPlayer
+                        : "unknown player " + options.player + ": " + kWhichPlayer);
 
     std::unique_ptr<sim::PlayerWindow> player;
     if (driver == "kestrel") player = sim::MakeWinamp(options);
