@@ -155,7 +155,7 @@ bool HostProcess::Interrupt() {
     return false;
 }
 
-std::vector<std::wstring> HostProcess::ConsoleRows(int rows) {
+std::vector<std::wstring> HostProcess::ConsoleRows(int rows) const {
     std::vector<std::wstring> text;
     FreeConsole();
     if (!process_.hProcess || !AttachConsole(process_.dwProcessId)) return text;
@@ -163,10 +163,11 @@ std::vector<std::wstring> HostProcess::ConsoleRows(int rows) {
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
-        for (SHORT y = 0; y < rows; ++y) {
+        for (int y = 0; y < rows; ++y) {
             std::wstring row(info.dwSize.X, L' ');
             DWORD got = 0;
-            ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD{0, y}, &got);
+            ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD{0, static_cast<SHORT>(y)},
+                                        &got);
             row.resize(got);
             while (!row.empty() && row.back() == L' ') row.pop_back();
             text.push_back(row);

@@ -40,7 +40,7 @@ class HostProcess {
     // from another process, to any process group.)
     bool Interrupt();
     // The text of the host's console, row by row, read while it runs.
-    std::vector<std::wstring> ConsoleRows(int rows);
+    std::vector<std::wstring> ConsoleRows(int rows) const;
     // Waits for the end (ending the child at the time-out, a failure that names it) and collects.
     Result Finish();
     DWORD pid() const { return process_.dwProcessId; }

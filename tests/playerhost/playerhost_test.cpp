@@ -635,7 +635,7 @@ TEST(PlayerhostUnicode, ConsoleShowsTheTitleWhole) {
         [&] {
             std::vector<std::wstring> rows = host.ConsoleRows(1);
             row = rows.empty() ? L"" : rows[0];
-            return row.find(L">") != std::wstring::npos;
+            return row.find(L'>') != std::wstring::npos;
         },
         10000));
     EXPECT_EQ(Utf8Of(row), "<" + kJapanese + ">");
@@ -747,6 +747,31 @@ TEST_F(HostFolder, DriverInAFolderNamedOutsideTheCodePage) {
     EXPECT_EQ(r.code, 0u) << r.err;
     EXPECT_EQ(r.out, "fake_driver yes\n");
     ExpectRefused(Run({dir_ + "nosuch.dll", "status"}), 3, {"no driver at " + dir_ + "nosuch.dll"});
+}
+
+// A driver deeper than MAX_PATH is found, read, loaded and bound like any other.
+TEST(PlayerhostUnicode, DriverBeyondMaxPath) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir =
+        std::wstring(L"\\\\?\\") + temp + L"playerhost_long_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::vector<std::wstring> made = {dir};
+    for (wchar_t c : {L'a', L'b', L'c'}) {
+        dir += L"\\" + std::wstring(90, c);
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        made.push_back(dir);
+    }
+    const std::wstring dll = dir + L"\\fake_driver.dll";
+    ASSERT_TRUE(CopyFileW(WideOf(FakePath()).c_str(), dll.c_str(), FALSE));
+    const std::string path = Utf8Of(dll.substr(4));
+    ASSERT_GT(path.size(), static_cast<size_t>(MAX_PATH));
+    Fake fake;
+    Result r = Host({path, "status", "--format", "{driver} {running}"});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.out, "fake_driver yes\n");
+    DeleteFileW(dll.c_str());
+    for (auto d = made.rbegin(); d != made.rend(); ++d) RemoveDirectoryW(d->c_str());
 }
 
 }  // namespace

@@ -41,16 +41,24 @@ std::string SystemMessage(DWORD code) {
     return message.empty() ? number : Utf8(message) + " (" + number + ")";
 }
 
-// The export names of a DLL mapped as an image resource, with their ordinals; false with the reason.
+// The export names of a DLL mapped as an image (the section object the loader maps, without the
+// loading: no import is resolved and none of its code runs), with their ordinals; false with the
+// reason. Mapped by hand rather than with LOAD_LIBRARY_AS_IMAGE_RESOURCE, which Wine does not take
+// for a path beyond MAX_PATH.
 bool ReadExports(const std::wstring& path, std::map<std::string, WORD>& exports, std::string& error) {
-    HMODULE mapped = LoadLibraryExW(Long(path).c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
-    if (!mapped) {
+    HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE section = file == INVALID_HANDLE_VALUE
+                         ? nullptr
+                         : CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
+    const void* view = section ? MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (!view) {
         error = "cannot read " + Shown(path) + ": " + SystemMessage(GetLastError());
+        if (section) CloseHandle(section);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         return false;
     }
-    // The loader marks a handle of a mapped file in its low bits.
-    const BYTE* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(mapped) & ~ULONG_PTR{3});
+    const BYTE* base = static_cast<const BYTE*>(view);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const DWORD size = nt->OptionalHeader.SizeOfImage;
@@ -71,7 +79,9 @@ bool ReadExports(const std::wstring& path, std::map<std::string, WORD>& exports,
             exports[std::string(text, strnlen(text, size - name))] = static_cast<WORD>(table->Base + index);
         }
     }
-    FreeLibrary(mapped);
+    UnmapViewOfFile(view);
+    CloseHandle(section);
+    CloseHandle(file);
     if (!ok) error = Shown(path) + " has a damaged export table";
     return ok;
 }

@@ -33,7 +33,7 @@ std::wstring ExeDir();
 // Every DLL beside playerhost.exe, in list's order (file names, case folded), as full paths.
 std::vector<std::wstring> DriversBeside();
 
-// Reads the file's headers and export directory, mapped as an image resource so that none of its
+// Reads the file's headers and export directory, mapped as an image (not loaded) so that none of its
 // code runs: false with the reason when it is no DLL for this host or lacks the twenty exports (at
 // their ordinals, byOrdinal).
 bool Inspect(const std::wstring& path, bool byOrdinal, std::string& error);

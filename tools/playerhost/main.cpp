@@ -23,8 +23,10 @@ int wmain(int argc, wchar_t** wargv) {
     // driver's own folder), never in the current directory or along PATH.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     std::vector<std::string> args;
+    args.reserve(argc);
     for (int i = 0; i < argc; ++i) args.push_back(playerhost::Utf8(wargv[i]));
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
