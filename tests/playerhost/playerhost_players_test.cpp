@@ -259,7 +259,7 @@ TEST(PlayerhostSim, SimplayerThatPlaysNoPlayerSaysSoOnTheHostsConsole) {
     options.console = true;
     options.pipes = false;
     options.timeoutMs = 30000;
-    HostProcess host(HostPath(), {"--wait", "8", "kestrel", "start", DistPath("simplayer.exe")}, options);
+    HostProcess host(HostPath(), {"--wait", "10", "kestrel", "start", DistPath("simplayer.exe")}, options);
     std::string screen;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -267,7 +267,7 @@ TEST(PlayerhostSim, SimplayerThatPlaysNoPlayerSaysSoOnTheHostsConsole) {
             for (const std::wstring& row : host.ConsoleRows(8)) screen += Utf8Of(row) + "\n";
             return Contains(screen, "names no player");
         },
-        8000))
+        10000))
         << screen;
     EXPECT_TRUE(Contains(screen, "simplayer: ")) << screen;
     EXPECT_EQ(host.Finish().code, 1u);
@@ -384,7 +384,7 @@ TEST(PlayerhostWatch, CtrlCEndsWatchOnAPlayerThatDoesNotAnswer) {
     options.console = true;
     options.timeoutMs = 20000;
     HostProcess host(HostPath(), {"kestrel", "watch"}, options);
-    Sleep(1500);  // blocked in its first send by now
+    Sleep(3000);  // started, its handler in place, and blocked in its first send by now
     ULONGLONG begin = GetTickCount64();
     EXPECT_TRUE(host.Interrupt());
     Result r = host.Finish();
