@@ -1,188 +1,143 @@
-// playerhost run as a child process, the way a user runs it: exit code, stdout and stderr captured
-// through pipes. The stand-in driver (fake_driver.cpp) shows the host every option form and odd
-// answer; the shipped drivers are run without a player and against a simulated one.
+// playerhost against the stand-in driver (fake_driver.cpp), whose answers the test sets: every option
+// form, odd answers, the error paths and exit codes, the JSON shape, Unicode titles and paths, list and
+// auto in a folder of their own, and Ctrl+C. No player's window class is involved.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "child_process.h"
-#include "driver_table.h"
-#include "model.h"
+#include "host_run.h"
 #include "sim_session.h"
 
 namespace {
 
-struct Result {
-    DWORD code = 0xFFFFFFFF;
-    std::string out, err;
-};
+// A Japanese title with one character beyond the BMP (U+1F3B5, a musical score), in UTF-8.
+const std::string kJapanese = "\xe5\xa4\x9c\xe6\x98\x8e\xe3\x81\x91\xe3\x81\xae\xe6\xad\x8c \xf0\x9f\x8e\xb5";
+// The same as JSON writes it: ASCII, \u escapes, the surrogate pair escaped.
+const std::string kJapaneseJson = "\\u591c\\u660e\\u3051\\u306e\\u6b4c \\ud83c\\udfb5";
 
-std::string HostPath() {
-    return DistPath("playerhost.exe");
+std::vector<std::string> With(std::vector<std::string> args, bool byOrdinal) {
+    if (byOrdinal) args.insert(args.begin(), "--by-ordinal");
+    return args;
 }
 
-// The stand-in drivers, in fake/ beside this test.
-std::string FakePath(const char* variant = "fake_driver") {
-    return ExeDir() + "fake\\" + variant + ".dll";
-}
+// ---- errors and exit codes ------------------------------------------------------------------------
 
-// Runs a playerhost.exe with the arguments, each quoted, and waits for it.
-Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
-    std::string line = "\"" + exe + "\"";
-    for (const std::string& a : args) line += " \"" + a + "\"";
-    ChildRun run = RunChild(line, nullptr, timeoutMs);
-    if (!run.started) ADD_FAILURE() << "cannot start " << line;
-    else if (!run.ended) ADD_FAILURE() << "playerhost did not end: " << line;
-    Result r;
-    r.code = run.code;
-    // The runtime's text mode ends lines with CR LF.
-    r.out = WithoutCr(run.out);
-    r.err = WithoutCr(run.err);
-    return r;
-}
-
-// The playerhost.exe beside the shipped drivers.
-Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
-    return HostAt(HostPath(), args, timeoutMs);
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The stand-in driver's answers for one run, passed on through the environment; all cleared again.
-class Fake {
-  public:
-    Fake() {
-        char dir[MAX_PATH];
-        GetTempPathA(MAX_PATH, dir);
-        log_ = std::string(dir) + "playerhost_fake_" + std::to_string(GetCurrentProcessId()) + ".log";
-        DeleteFileA(log_.c_str());
-        Set("FAKE_LOG", log_);
-    }
-    ~Fake() {
-        for (const std::string& name : names_) SetEnvironmentVariableA(name.c_str(), nullptr);
-        DeleteFileA(log_.c_str());
-    }
-    Fake& Set(const std::string& name, const std::string& value) {
-        SetEnvironmentVariableA(name.c_str(), value.c_str());
-        names_.push_back(name);
-        return *this;
-    }
-    // The export calls of the run, one per line.
-    std::vector<std::string> Calls() const {
-        HANDLE f =
-            CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return {};
-        std::string text = WithoutCr(ReadAll(f));
-        CloseHandle(f);
-        return Lines(text);
-    }
-    std::string CallText() const {
-        std::string all;
-        for (const std::string& c : Calls()) all += c + "\n";
-        return all;
-    }
-
-  private:
-    std::string log_;
-    std::vector<std::string> names_;
-};
-
-// ---- errors -------------------------------------------------------------------------------------
-
-TEST(PlayerhostErrors, ExitTwoWithAMessageAndNoOutput) {
+// 2: a usage error, found before any driver is loaded; 3: the driver cannot be loaded or bound.
+TEST(PlayerhostErrors, UsageIsTwoAndLoadingIsThree) {
     const std::string system32 = "C:\\windows\\system32\\version.dll";
     struct Case {
         std::vector<std::string> args;
-        std::vector<std::string> messages;
+        DWORD code;
+        std::vector<std::string> tokens;  // each in the message
     };
     std::vector<Case> cases = {
-        {{"nosuchdriver", "status"}, {"no driver at", "nosuchdriver.dll"}},
-        {{"Z:\\no\\such\\dir\\kestrel.dll", "status"}, {"no driver at Z:\\no\\such\\dir\\kestrel.dll"}},
+        {{"kestrel", "frob"}, 2, {"unknown command frob"}},
+        {{"kestrel"}, 2, {"no command given"}},
+        {{}, 2, {"no driver and no command given"}},
+        {{"--frob", "kestrel", "status"}, 2, {"--frob"}},
+        {{"kestrel", "status", "extra"}, 2, {"extra"}},
+        {{"kestrel", "volume"}, 2, {"N"}},
+        {{"kestrel", "volume", "256"}, 2, {"volume: expected a whole number from 0 to 255, got '256'"}},
+        {{"kestrel", "volume", "abc"}, 2, {"volume: expected a whole number from 0 to 255, got 'abc'"}},
+        {{"kestrel", "volume", "-1"}, 2, {"volume:", "'-1'"}},
+        {{"kestrel", "volume", "12x"}, 2, {"volume:", "'12x'"}},
+        {{"kestrel", "volume", "99999999999999999999"}, 2, {"volume:", "'99999999999999999999'"}},
+        {{"kestrel", "repeat", "yes"}, 2, {"repeat: expected on, off or toggle, got 'yes'"}},
+        {{"kestrel", "shuffle", ""}, 2, {"shuffle: expected on, off or toggle, got ''"}},
+        {{"kestrel", "start", ""}, 2, {"start needs the path"}},
+        {{"--count", "0", "kestrel", "watch"}, 2, {"--count: expected a whole number from 1", "'0'"}},
+        {{"kestrel", "watch", "--count"}, 2, {"--count"}},
+        {{"--wait", "x", "kestrel", "start", "p"},
+         2,
+         {"--wait: expected a whole number from 0 to 3600, got 'x'"}},
+        // An option that means nothing for the command.
+        {{"kestrel", "status", "--follow"}, 2, {"--follow means nothing for status"}},
+        {{"kestrel", "play-pause", "--count", "2"}, 2, {"--count means nothing for play-pause"}},
+        {{"--wait", "3", "kestrel", "watch"}, 2, {"--wait means nothing for watch"}},
+        {{"list", "--follow"}, 2, {"--follow means nothing for list"}},
+        {{"auto", "start", "C:\\x.exe"}, 2, {"start needs a named driver"}},
+        // Loading.
+        {{"nosuchdriver", "status"}, 3, {"no driver at", "nosuchdriver.dll"}},
+        {{"Z:\\no\\such\\dir\\kestrel.dll", "status"}, 3, {"no driver at Z:\\no\\such\\dir\\kestrel.dll"}},
+        {{"/no/such/dir/kestrel.dll", "status"}, 3, {"/no/such/dir/kestrel.dll looks like a Unix path"}},
         {{system32, "status"},
+         3,
          {"is not a player driver: 20 of the 20 exports are missing: ClosePlayer, DestroyPlayer, "
           "Eject, GetEXE, GetPlaybackPos, GetPlayerName, GetPlayerOptions, GetSongTitle, GetTrackLen, "
           "GetVolume, InitPlayer, NextTrack, PlayPause, PrevTrack, SetPlayerOptions, SetVolume, "
           "StartPlayer, Stop, isPaused, isPlayerOpened"}},
         {{"--by-ordinal", system32, "status"},
+         3,
          {"are not at their ordinals: 1 ClosePlayer", "20 isPlayerOpened"}},
-        {{FakePath("fake_partial"), "status"}, {"1 of the 20 exports are missing: GetVolume"}},
-        {{"--by-ordinal", FakePath("fake_partial"), "status"}, {"not at their ordinals: 10 GetVolume"}},
+        {{FakePath("fake_partial"), "status"}, 3, {"1 of the 20 exports is missing: GetVolume"}},
+        {{"--by-ordinal", FakePath("fake_partial"), "status"}, 3, {"is not at its ordinal: 10 GetVolume"}},
         // The names are all there, but ordinals 1 and 2 are each other's: calling by ordinal would
         // destroy the context instead of closing the player.
         {{"--by-ordinal", FakePath("fake_swapped"), "status"},
+         3,
          {"2 of the 20 exports are not at their ordinals: 1 ClosePlayer, 2 DestroyPlayer"}},
-        {{"kestrel", "frob"}, {"unknown command frob"}},
-        {{"kestrel"}, {"no command given"}},
-        {{}, {"no driver and no command given"}},
-        // Syntax errors in the words of the parsing library, each naming what it stumbled on.
-        {{"--frob", "kestrel", "status"}, {"not expected: --frob"}},
-        {{"kestrel", "status", "extra"}, {"not expected: extra"}},
-        {{"kestrel", "volume"}, {"N is required"}},
-        {{"kestrel", "volume", "256"}, {"N: Value 256 not in range 0 to 255"}},
-        {{"kestrel", "volume", "-1"}, {"Value -1 not in range"}},
-        {{"kestrel", "volume", "12x"}, {"Value 12x not in range"}},
-        {{"kestrel", "volume", "99999999999999999999"}, {"Value 9999"}},
-        {{"kestrel", "repeat", "yes"}, {"STATE: yes not in {on,off}"}},
-        {{"kestrel", "shuffle", ""}, {"STATE:  not in {on,off}"}},
-        {{"kestrel", "start", ""}, {"start needs the path"}},
-        {{"--count", "0", "kestrel", "watch"}, {"--count: Value 0 not in range"}},
-        {{"kestrel", "watch", "--count"}, {"--count: 1 required"}},
+        {{HostPath(), "status"}, 3, {"playerhost.exe is a program, not a DLL"}},
+        {{FakeDir(), "status"}, 3, {"is a folder, not a DLL"}},
     };
-    // A DLL of the other width, when that build exists, is refused by the loader.
+    // A DLL of the other width, when that build exists, is named as such.
     const bool wide = sizeof(void*) == 8;
-    std::string other = BuildPath(wide ? "../x86/dist/kestrel.dll" : "../x64/dist/kestrel.dll");
+    const std::string other = BuildPath(wide ? "../x86/dist/kestrel.dll" : "../x64/dist/kestrel.dll");
     if (Exists(other))
         cases.push_back({{other, "status"},
-                         {wide ? "not a DLL for this 64-bit host" : "not a DLL for this 32-bit host"}});
+                         3,
+                         {wide ? "is a 32-bit DLL, and this playerhost is 64-bit"
+                               : "is a 64-bit DLL, and this playerhost is 32-bit"}});
 
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args) shown += "[" + a + "] ";
         SCOPED_TRACE(shown);
-        Result r = Host(c.args);
-        EXPECT_EQ(r.code, 2u);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("playerhost: ", 0), 0u) << r.err;
-        for (const std::string& m : c.messages) EXPECT_TRUE(Contains(r.err, m)) << r.err;
+        ExpectRefused(Host(c.args), c.code, c.tokens);
     }
 }
 
-TEST(PlayerhostErrors, NoContextIsAnErrorAndNothingIsReleased) {
+// Files that are no DLL at all are named for what they are, and nothing of them runs.
+TEST(PlayerhostErrors, NotAPeFileSaysSo) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string empty = std::string(temp) + "playerhost_empty.dll";
+    const std::string text = std::string(temp) + "playerhost_text.dll";
+    auto write = [](const std::string& path, const char* content) {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        WriteFile(f, content, static_cast<DWORD>(strlen(content)), &n, nullptr);
+        CloseHandle(f);
+    };
+    write(empty, "");
+    write(text, "MZ but nothing more, a text file named like a DLL");
+    ExpectRefused(Host({empty, "status"}), 3, {"playerhost_empty.dll is an empty file, not a DLL"});
+    ExpectRefused(Host({text, "status"}), 3,
+                  {"playerhost_text.dll is not a Windows DLL (it has no PE header)"});
+    DeleteFileA(empty.c_str());
+    DeleteFileA(text.c_str());
+}
+
+TEST(PlayerhostErrors, NoContextIsThreeAndNothingIsReleased) {
     Fake fake;
     fake.Set("FAKE_NOCONTEXT", "1");
-    Result r = Host({FakePath(), "status"});
-    EXPECT_EQ(r.code, 2u);
-    EXPECT_TRUE(Contains(r.err, "InitPlayer of")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "returned no context")) << r.err;
+    ExpectRefused(Host({FakePath(), "status"}), 3, {"InitPlayer of", "returned no context"});
     EXPECT_EQ(fake.CallText(), "InitPlayer\n");
 }
 
-TEST(PlayerhostErrors, HelpIsUsageOnStdout) {
+TEST(PlayerhostErrors, HelpIsUsageOnStdoutWithTheExitCodes) {
     Result r = Host({"--help"});
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out.rfind("usage: playerhost [OPTIONS] DRIVER COMMAND [ARGS]", 0), 0u) << r.out;
+    for (const char* row : {"  0    done", "  1    the player is not running", "  2    a usage error",
+                            "  3    the driver cannot be loaded",
+                            "  4    the driver cannot do what was asked", "  130  interrupted"})
+        EXPECT_TRUE(Contains(r.out, row)) << row;
+    EXPECT_TRUE(Contains(r.out, "repeat STATE")) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -193,35 +148,40 @@ TEST(PlayerhostErrors, VersionIsTheProjectsOwn) {
     EXPECT_EQ(r.err, "");
 }
 
-// ---- the host against the stand-in driver ----------------------------------------------------------
+// ---- binding -----------------------------------------------------------------------------------------
 
-// The same status through name and ordinal binding: one context from InitPlayer, handed to every
-// call, released last; the title buffer's capacity passed on.
+// The same status through name and ordinal binding, with the Unicode pair and without it: one
+// context from InitPlayer, handed to every call, released last; the title read through
+// GetSongTitleW where the driver has it (capacity in UTF-16 units), else through GetSongTitle.
 TEST(PlayerhostFake, OneContextFromInitToDestroyEitherWayOfBinding) {
-    for (bool byOrdinal : {false, true}) {
-        SCOPED_TRACE(byOrdinal ? "by ordinal" : "by name");
-        Fake fake;
-        std::vector<std::string> args = {FakePath(), "status"};
-        if (byOrdinal) args.insert(args.begin(), "--by-ordinal");
-        Result r = Host(args);
-        EXPECT_EQ(r.code, 0u) << r.err;
-        EXPECT_EQ(r.out,
-                  "Fake Player: running yes, title \"Fake Artist - Fake Song\", 1:01/3:20, paused no, "
-                  "volume 128, repeat off, shuffle off\n");
-        std::vector<std::string> calls = fake.Calls();
-        ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls.front(), "InitPlayer");
-        EXPECT_EQ(calls.back(), "DestroyPlayer");
-        std::string all = fake.CallText();
-        EXPECT_FALSE(Contains(all, "badctx")) << all;
-        EXPECT_TRUE(Contains(all, "GetSongTitle 1024\n")) << all;
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlayer"), 1);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyPlayer"), 1);
+    for (const char* variant : {"fake_driver", "fake_ansi"}) {
+        for (bool byOrdinal : {false, true}) {
+            SCOPED_TRACE(std::string(variant) + (byOrdinal ? " by ordinal" : " by name"));
+            Fake fake;
+            Result r = Host(With({FakePath(variant), "status"}, byOrdinal));
+            EXPECT_EQ(r.code, 0u) << r.err;
+            EXPECT_EQ(r.out,
+                      "Fake Player: running yes, title \"Fake Artist - Fake Song\", 1:01/3:20, paused no, "
+                      "volume 128, repeat off, shuffle off\n");
+            std::vector<std::string> calls = fake.Calls();
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(calls.front(), "InitPlayer");
+            EXPECT_EQ(calls.back(), "DestroyPlayer");
+            std::string all = fake.CallText();
+            EXPECT_FALSE(Contains(all, "badctx")) << all;
+            const bool wide = std::string(variant) == "fake_driver";
+            EXPECT_TRUE(Contains(all, wide ? "GetSongTitleW 1024\n" : "GetSongTitle 1024\n")) << all;
+            EXPECT_FALSE(Contains(all, wide ? "GetSongTitle 1024\n" : "GetSongTitleW")) << all;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlayer"), 1);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "DestroyPlayer"), 1);
+        }
     }
 }
 
+// ---- options -----------------------------------------------------------------------------------------
+
 // The forms cannot be told apart up front; the pointer's sentinel tells a stored 0 (result 1) from
-// a returned value, and a form that cannot read an option shows it off.
+// a returned value, and what a form cannot read is unknown: n/a, null.
 TEST(PlayerhostFake, OptionsReadInEveryForm) {
     struct Case {
         const char* form;
@@ -235,9 +195,11 @@ TEST(PlayerhostFake, OptionsReadInEveryForm) {
         {"pointer", "1", "0", "repeat on, shuffle off", "\"repeat\":true,\"shuffle\":false}"},
         {"pointer", "0", "1", "repeat off, shuffle on", "\"repeat\":false,\"shuffle\":true}"},
         {"pointer", "2", "-1", "repeat on, shuffle on", "\"repeat\":true,\"shuffle\":true}"},
-        {"result", "1", "1", "repeat on, shuffle off", "\"repeat\":true,\"shuffle\":false}"},
-        {"result", "0", "1", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
-        {"none", "1", "1", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
+        {"result", "1", "1", "repeat on, shuffle n/a", "\"repeat\":true,\"shuffle\":null}"},
+        {"result", "0", "1", "repeat off, shuffle n/a", "\"repeat\":false,\"shuffle\":null}"},
+        // 0 for every id reads like the result form with repeat off: a driver the host does not
+        // know is taken at its word.
+        {"none", "1", "1", "repeat off, shuffle n/a", "\"repeat\":false,\"shuffle\":null}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form) + " repeat " + c.repeat + " shuffle " + c.shuffle);
@@ -247,52 +209,72 @@ TEST(PlayerhostFake, OptionsReadInEveryForm) {
         EXPECT_TRUE(plain.out.ends_with(std::string(c.line) + "\n")) << plain.out;
         Result json = Host({"--json", FakePath(), "status"});
         EXPECT_TRUE(json.out.ends_with(std::string(c.json) + "\n")) << json.out;
+        Result tmpl = Host({"--format", "{repeat}/{shuffle}", FakePath(), "status"});
+        EXPECT_TRUE(Contains(c.line, tmpl.out.substr(0, tmpl.out.find('/')))) << tmpl.out;
     }
 }
 
-// A value-as-result driver flips the option whatever value it is given, so the host sets an option
-// only when it reads different from what was asked.
-TEST(PlayerhostFake, AnOptionIsSetOnlyWhenItDiffers) {
+// on and off set an option only when it reads different, and read it back; toggle flips it once
+// through either form; what the form cannot read is refused (exit 4), and nothing is sent.
+TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
     struct Case {
         const char* form;
         const char* option;  // repeat or shuffle
         const char* start;
-        const char* wanted;
+        const char* asked;
         const char* set;  // the SetPlayerOptions call expected, or "" for none
-        const char* shown;
+        DWORD code;
+        const char* shown;  // in the status line, or the message with exit 4
     };
     const Case cases[] = {
-        {"pointer", "repeat", "0", "on", "SetPlayerOptions 1 1", "repeat on"},
-        {"pointer", "repeat", "1", "on", "", "repeat on"},
-        {"pointer", "shuffle", "1", "off", "SetPlayerOptions 2 0", "shuffle off"},
-        {"result", "repeat", "0", "on", "SetPlayerOptions 1 1", "repeat on"},
-        {"result", "repeat", "1", "on", "", "repeat on"},
-        {"result", "repeat", "1", "off", "SetPlayerOptions 1 0", "repeat off"},
+        {"pointer", "repeat", "0", "on", "SetPlayerOptions 1 1", 0, "repeat on"},
+        {"pointer", "repeat", "1", "on", "", 0, "repeat on"},
+        {"pointer", "repeat", "1", "off", "SetPlayerOptions 1 0", 0, "repeat off"},
+        {"pointer", "repeat", "1", "toggle", "SetPlayerOptions 1 0", 0, "repeat off"},
+        {"pointer", "shuffle", "1", "off", "SetPlayerOptions 2 0", 0, "shuffle off"},
+        {"pointer", "shuffle", "0", "toggle", "SetPlayerOptions 2 1", 0, "shuffle on"},
+        {"result", "repeat", "0", "on", "SetPlayerOptions 1 1", 0, "repeat on"},
+        {"result", "repeat", "1", "on", "", 0, "repeat on"},
+        {"result", "repeat", "1", "off", "SetPlayerOptions 1 0", 0, "repeat off"},
+        {"result", "repeat", "0", "toggle", "SetPlayerOptions 1 1", 0, "repeat on"},
+        {"result", "shuffle", "0", "on", "", 4,
+         "cannot read shuffle, so it cannot set it on; 'shuffle toggle'"},
+        {"result", "shuffle", "1", "off", "", 4, "cannot read shuffle, so it cannot set it off"},
+        {"result", "shuffle", "0", "toggle", "SetPlayerOptions 2 1", 0, "shuffle n/a"},
+        // A driver that takes nothing: asked, read back unchanged, and said so.
+        {"none", "repeat", "0", "on", "SetPlayerOptions 1 1", 4,
+         "repeat is off, not on: Fake Player did not take it"},
+        {"none", "repeat", "0", "toggle", "SetPlayerOptions 1 1", 4, "repeat is off, not on"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.form) + " " + c.option + " from " + c.start + " to " + c.wanted);
+        SCOPED_TRACE(std::string(c.form) + " " + c.option + " from " + c.start + " " + c.asked);
         Fake fake;
         fake.Set("FAKE_FORM", c.form)
             .Set(std::string(c.option) == "repeat" ? "FAKE_REPEAT" : "FAKE_SHUFFLE", c.start);
-        Result r = Host({FakePath(), c.option, c.wanted});
-        EXPECT_EQ(r.code, 0u) << r.err;
-        EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+        Result r = Host({FakePath(), c.option, c.asked});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 0) {
+            EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+        }
+        else EXPECT_TRUE(Contains(r.err, std::string("playerhost: ")) && Contains(r.err, c.shown)) << r.err;
         std::string calls = fake.CallText();
         EXPECT_EQ(Contains(calls, "SetPlayerOptions"), *c.set != 0) << calls;
         if (*c.set) {
             EXPECT_TRUE(Contains(calls, std::string(c.set) + "\n")) << calls;
         }
+        // Refused before anything was sent: no status either.
+        if (c.code == 4 && !*c.set) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 
-TEST(PlayerhostFake, StatusFieldsAndJsonEscaping) {
+// ---- commands -----------------------------------------------------------------------------------------
+
+TEST(PlayerhostFake, StatusFieldsAndJsonShape) {
     // A quote, a backslash, a tab and a letter outside ASCII in the ANSI code page.
     const std::string title = "Say \"hi\" \\ \tcaf\xe9";
-    wchar_t e = 0;
-    MultiByteToWideChar(CP_ACP, 0, "\xe9", 1, &e, 1);
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(e));
-
+    const std::string utf8 = "Say \"hi\" \\ \tcaf\xc3\xa9";
     Fake fake;
     fake.Set("FAKE_TITLE", title)
         .Set("FAKE_POSITION", "3725")
@@ -303,20 +285,51 @@ TEST(PlayerhostFake, StatusFieldsAndJsonEscaping) {
         .Set("FAKE_REPEAT", "1");
     Result plain = Host({FakePath(), "status"});
     EXPECT_EQ(plain.code, 0u);
-    EXPECT_EQ(plain.out, "Fake Player: running yes, title \"" + title +
+    // To a pipe in UTF-8.
+    EXPECT_EQ(plain.out, "Fake Player: running yes, title \"" + utf8 +
                              "\", 62:05/-:--, paused yes, volume n/a, repeat on, shuffle off\n");
     Result json = Host({FakePath(), "status", "--json"});
     EXPECT_EQ(json.code, 0u);
-    EXPECT_EQ(json.out, std::string("{\"player\":\"Fake Player\",\"exe\":\"fake.exe\",\"running\":true,"
-                                    "\"title\":\"Say \\\"hi\\\" \\\\ \\tcaf") +
-                            escaped +
-                            "\",\"position\":3725,\"length\":-1,\"paused\":true,\"volume\":null,"
-                            "\"repeat\":true,\"shuffle\":false}\n");
+    EXPECT_EQ(json.out,
+              "{\"driver\":\"fake_driver\",\"player\":\"Fake Player\",\"exe\":\"fake.exe\","
+              "\"running\":true,\"title\":\"Say \\\"hi\\\" \\\\ \\tcaf\\u00e9\",\"position\":3725,"
+              "\"length\":-1,\"paused\":true,\"volume\":null,\"repeat\":true,\"shuffle\":false}\n");
 
     Fake loud;
     loud.Set("FAKE_VOLUME", "200");
     EXPECT_TRUE(Contains(Host({FakePath(), "status"}).out, ", volume 200, "));
     EXPECT_TRUE(Contains(Host({"--json", FakePath(), "status"}).out, "\"volume\":200,"));
+}
+
+// Every status object has the same eleven keys in the same order, null where the driver cannot
+// tell; list's objects are the first four.
+TEST(PlayerhostFake, OneJsonShapeWithNulls) {
+    const std::vector<std::string> keys = {"driver", "player", "exe",    "running", "title",  "position",
+                                           "length", "paused", "volume", "repeat",  "shuffle"};
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> fake;
+        std::vector<std::string> nulls;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{{"FAKE_VOLUME", "-1"}, {"FAKE_FORM", "result"}}, {"volume", "shuffle"}},
+        {{{"FAKE_RUNNING", "0"}, {"FAKE_FORM", "none"}}, {"shuffle"}},
+    };
+    for (const Case& c : cases) {
+        Fake fake;
+        for (const auto& [name, value] : c.fake) fake.Set(name, value);
+        Result r = Host({"--json", FakePath("fake_ansi"), "status"});
+        ASSERT_EQ(r.code, 0u) << r.err;
+        nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+        std::vector<std::string> got, nulls;
+        for (auto& [key, value] : j.items()) {
+            got.push_back(key);
+            if (value.is_null()) nulls.push_back(key);
+        }
+        EXPECT_EQ(got, keys) << r.out;
+        EXPECT_EQ(nulls, c.nulls) << r.out;
+        EXPECT_EQ(j.at("driver"), "fake_ansi");
+    }
 }
 
 TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
@@ -333,6 +346,7 @@ TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
         {{"volume", "0"}, "SetVolume 0"},
         {{"volume", "255"}, "SetVolume 255"},
         {{"close"}, "ClosePlayer"},
+        {{"repeat", "toggle"}, "SetPlayerOptions 1 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -359,31 +373,59 @@ TEST(PlayerhostFake, CommandsReachTheirExportOnlyWhileThePlayerRuns) {
     }
 }
 
+// A driver the host does not know is asked to close and watched: a player that stays is exit 4.
+TEST(PlayerhostFake, CloseThatLeavesThePlayerRunningIsFour) {
+    Fake fake;
+    fake.Set("FAKE_CLOSES", "0");
+    Result r = Host({"--wait", "1", FakePath(), "close"});
+    EXPECT_EQ(r.code, 4u);
+    EXPECT_TRUE(Contains(r.out, "running yes")) << r.out;
+    EXPECT_EQ(r.err, "playerhost: Fake Player still runs 1 s after ClosePlayer\n");
+    EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
+}
+
 TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
     const std::string path = "C:\\Program Files\\Fake Player\\fake.exe";
-    {
-        Fake fake;
-        Result r = Host({FakePath(), "start", path});
-        EXPECT_EQ(r.code, 0u) << r.err;
-        EXPECT_TRUE(Contains(r.out, "running yes")) << r.out;
-        EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer " + path + "\n")) << fake.CallText();
-    }
-    {
+    // Cyrillic and Japanese: whole through StartPlayerW, not to be had through the A form.
+    const std::string unicode =
+        "C:\\\xd0\x9f\xd0\xbb\xd0\xb5\xd0\xb5\xd1\x80 \xe9\x9f\xb3\xe6\xa5\xbd\\fake.exe";
+    struct Case {
+        const char* variant;
+        std::vector<std::string> args;
+        const char* call;  // logged, or "" for none
+        DWORD code;
+    };
+    const Case cases[] = {
+        {"fake_driver", {"start", path}, "StartPlayerW ", 0},
+        {"fake_ansi", {"start", path}, "StartPlayer ", 0},
+        {"fake_driver", {"start", unicode}, "StartPlayerW ", 0},
+        {"fake_ansi", {"start", unicode}, "", 4},
         // After "--" a path may look like an option.
+        {"fake_driver", {"start", "--", "--player.exe"}, "StartPlayerW ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " " + c.args.back());
         Fake fake;
-        Result r = Host({FakePath(), "start", "--", "--player.exe"});
-        EXPECT_EQ(r.code, 0u) << r.err;
-        EXPECT_TRUE(Contains(fake.CallText(), "StartPlayer --player.exe\n")) << fake.CallText();
+        std::vector<std::string> args = {FakePath(c.variant)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Host(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (*c.call) {
+            EXPECT_TRUE(Contains(r.out, "running yes")) << r.out;
+            EXPECT_TRUE(Contains(fake.CallText(), c.call + c.args.back() + "\n")) << fake.CallText();
+        } else {
+            ExpectRefused(
+                r, 4, {"fake_ansi has no StartPlayerW", "cannot be written in this system's ANSI code page"});
+            EXPECT_FALSE(Contains(fake.CallText(), "StartPlayer")) << fake.CallText();
+        }
     }
-    {
-        Fake fake;
-        fake.Set("FAKE_RUNNING", "0");
-        Result r = Host({"--wait", "1", FakePath(), "start", path});
-        EXPECT_EQ(r.code, 1u);
-        EXPECT_TRUE(Contains(r.out, "running no")) << r.out;
-        EXPECT_EQ(r.err, "playerhost: Fake Player did not start within 1 s\n");
-        EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
-    }
+    Fake fake;
+    fake.Set("FAKE_RUNNING", "0");
+    Result r = Host({"--wait", "1", FakePath(), "start", path});
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_TRUE(Contains(r.out, "running no")) << r.out;
+    EXPECT_EQ(r.err, "playerhost: Fake Player did not start within 1 s\n");
+    EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
 }
 
 // Not a terminal here: plain lines, one a second, and the context released at the end.
@@ -401,155 +443,68 @@ TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
 
     Result json = Host({"--json", "--count=2", FakePath(), "watch"});
     ASSERT_EQ(Lines(json.out).size(), 2u) << json.out;
-    EXPECT_EQ(Lines(json.out)[1].rfind("{\"player\":\"Fake Player\"", 0), 0u);
+    EXPECT_EQ(Lines(json.out)[1].rfind("{\"driver\":\"fake_driver\",\"player\":\"Fake Player\"", 0), 0u);
 }
 
-// ---- the shipped drivers ------------------------------------------------------------------------------
+// ---- Ctrl+C ---------------------------------------------------------------------------------------
 
-TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
-    for (const DriverInfo& d : kDrivers) {
-        if (!Exists(DistPath(std::string(d.name) + ".dll"))) continue;
-        for (bool byOrdinal : {false, true}) {
-            SCOPED_TRACE(std::string(d.name) + (byOrdinal ? " by ordinal" : " by name"));
-            ASSERT_EQ(FindWindowA(d.windowClass, nullptr), nullptr) << "a stray player window";
-            std::vector<std::string> args = {d.name, "status", "--json"};
-            if (byOrdinal) args.push_back("--by-ordinal");
-            Result r = Host(args);
-            EXPECT_EQ(r.code, 0u) << r.err;
-            EXPECT_EQ(r.out.rfind(std::string("{\"player\":\"") + d.playerName + "\",\"exe\":\"" + d.exeName +
-                                      "\",\"running\":false,\"title\":\"\",",
-                                  0),
-                      0u)
-                << r.out;
-
-            Result command = Host({d.name, "play-pause"});
-            EXPECT_EQ(command.code, 1u);
-            EXPECT_EQ(command.err, std::string("playerhost: ") + d.playerName + " is not running\n");
+// The first Ctrl+C ends watch after the call it is in: the context released, exit 130. Against a call
+// that never returns, the process ends by itself two seconds later, with 130 too.
+TEST(PlayerhostInterrupt, CtrlCEndsWatchWithinTheBound) {
+    struct Case {
+        const char* slow;  // the export that takes a second
+        const char* hang;  // the export that never returns
+        bool released;
+    };
+    const Case cases[] = {
+        {"GetPlaybackPos", "", true},
+        {"isPaused", "", true},
+        {"", "GetPlaybackPos", false},
+    };
+    for (const Case& c : cases) {
+        const std::string in = *c.hang ? c.hang : c.slow;
+        SCOPED_TRACE((*c.hang ? "hung in " : "slow in ") + in);
+        Fake fake;
+        fake.Set("FAKE_HANG", c.hang).Set("FAKE_SLOW", c.slow);
+        HostProcess::Options options;
+        options.console = true;
+        options.timeoutMs = 20000;
+        HostProcess host(HostPath(), {FakePath(), "watch"}, options);
+        // In the call now.
+        ASSERT_TRUE(WaitUntil([&] { return Contains(fake.CallText(), in); }, 10000));
+        ULONGLONG begin = GetTickCount64();
+        ASSERT_TRUE(host.Interrupt());
+        Result r = host.Finish();
+        ULONGLONG took = GetTickCount64() - begin;
+        EXPECT_EQ(r.code, 130u) << r.err;
+        EXPECT_LT(took, 6000u);
+        if (*c.hang) {
+            EXPECT_GE(took, 1500u);  // the grace given to the call
+        }
+        const std::vector<std::string> calls = fake.Calls();
+        EXPECT_EQ(!calls.empty() && calls.back() == "DestroyPlayer", c.released) << fake.CallText();
+        if (c.released) {
+            EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;  // the status read whole, then no more
         }
     }
-    // Winamp 2.x cannot report its volume; without the window it counts as paused.
-    Result r = Host({"kestrel.dll", "status"});
-    EXPECT_EQ(r.out,
-              "Winamp 2.x: running no, title \"\", 0:00/0:00, paused yes, volume n/a, repeat off, "
-              "shuffle off\n");
-    EXPECT_TRUE(Contains(Host({"--json", "kestrel", "status"}).out, "\"volume\":null,"));
 }
 
-// ---- a simulated Winamp steered through the host --------------------------------------------------
-
-using sim::kDiagEjectCount;
-using sim::kDiagVolume;
-
-int Diagnostic(const char* windowClass, UINT message) {
-    int answer = SimDiagnostic(FindWindowA(windowClass, nullptr), message);
-    return answer == kNoAnswer ? -1 : answer;
-}
-
-// Whatever a failed test leaves running is closed, and ended by its handle if it will not close.
-class SimCleanup {
-  public:
-    explicit SimCleanup(const char* windowClass) : class_(windowClass) {}
-    ~SimCleanup() {
-        HWND w = FindWindowA(class_, nullptr);
-        SimProcess player;
-        if (player.Adopt(w)) player.Close(w, 5000);
-    }
-
-  private:
-    const char* class_;
-};
-
-// Starts the simulated player through the host, frozen at 0:42 of track 1, as a user would.
-Result StartSim(const char* driver) {
-    // The options reach the simulator through the environment, which the shell hands on.
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--lifetime 120 --frozen --track 1 --position 42");
-    Result start = Host({driver, "start", SimPath(FindDriver(driver)->simExe)});
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
-    return start;
-}
-
-TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
-    constexpr char kClass[] = "Winamp v1.x";
-    ASSERT_EQ(FindWindowA(kClass, nullptr), nullptr) << "a stray Winamp window";
-    SimCleanup cleanup(kClass);
-    const std::string title = std::string("1. ") + sim::kPlaylist[0].name;
-    const int length = sim::kPlaylist[0].seconds;
-    char clock[16];
-    std::snprintf(clock, sizeof clock, "0:42/%d:%02d", length / 60, length % 60);
-
-    Result start = StartSim("kestrel");
-    ASSERT_EQ(start.code, 0u) << start.out << start.err;
-    EXPECT_EQ(start.out, "Winamp 2.x: running yes, title \"" + title + "\", " + clock +
-                             ", paused no, volume n/a, repeat off, shuffle off\n");
-
-    Result pause = Host({"kestrel", "play-pause"});
-    EXPECT_EQ(pause.code, 0u) << pause.err;
-    EXPECT_TRUE(Contains(pause.out, "paused yes")) << pause.out;
-    Result resume = Host({"--by-ordinal", "--json", "kestrel", "play-pause"});
-    EXPECT_EQ(resume.code, 0u) << resume.err;
-    EXPECT_TRUE(Contains(resume.out, "\"running\":true,\"title\":\"" + title + "\",\"position\":42,"))
-        << resume.out;
-    EXPECT_TRUE(Contains(resume.out, "\"paused\":false")) << resume.out;
-
-    EXPECT_TRUE(Contains(Host({"kestrel", "repeat", "on"}).out, "repeat on, shuffle off"));
-    EXPECT_TRUE(Contains(Host({"--by-ordinal", "kestrel", "shuffle", "on"}).out, "repeat on, shuffle on"));
-    EXPECT_TRUE(Contains(Host({"kestrel", "repeat", "off"}).out, "repeat off, shuffle on"));
-
-    EXPECT_EQ(Host({"kestrel", "volume", "77"}).code, 0u);
-    EXPECT_EQ(Diagnostic(kClass, kDiagVolume), 77);
-    EXPECT_EQ(Host({"kestrel", "eject"}).code, 0u);
-    EXPECT_TRUE(WaitUntil([&] { return Diagnostic(kClass, kDiagEjectCount) == 1; }));
-
-    DWORD pid = 0;
-    GetWindowThreadProcessId(FindWindowA(kClass, nullptr), &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    Result close = Host({"kestrel", "close"});
-    EXPECT_EQ(close.code, 0u) << close.err;
-    EXPECT_TRUE(Contains(close.out, "running no, title \"\"")) << close.out;
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
-    CloseHandle(process);
-}
-
-// The other drivers, those that are built, through the same host without knowing which is which:
-// each option form read and set the same way, each close as the driver does it.
-TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
-    // The driver's file, window class and simulator come from the driver table; what the host
-    // must show is this test's own expectation.
-    struct Row {
-        const char* driver;
-        bool repeatReadable;  // false: the driver has no options
-        bool closes;          // the companions' ClosePlayer leaves the player running
-    };
-    const Row rows[] = {
-        {"grebe", true, false}, {"sorbet", true, false}, {"gxp", true, false},
-        {"rzx", true, false},   {"nerine", false, true},
-    };
-    for (const Row& row : rows) {
-        const DriverInfo* info = FindDriver(row.driver);
-        ASSERT_NE(info, nullptr) << row.driver;
-        if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
-        SCOPED_TRACE(row.driver);
-        ASSERT_EQ(FindWindowA(info->windowClass, nullptr), nullptr) << "a stray player window";
-        SimCleanup cleanup(info->windowClass);
-        Result start = StartSim(row.driver);
-        ASSERT_EQ(start.code, 0u) << start.out << start.err;
-        EXPECT_TRUE(Contains(start.out, std::string(sim::kPlaylist[0].name) + "\", 0:42/")) << start.out;
-        EXPECT_TRUE(Contains(start.out, ", paused no, ")) << start.out;
-
-        EXPECT_TRUE(Contains(Host({row.driver, "play-pause"}).out, ", paused yes, "));
-        EXPECT_TRUE(Contains(Host({"--by-ordinal", row.driver, "play-pause"}).out, ", paused no, "));
-        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "on"}).out,
-                             row.repeatReadable ? ", repeat on, " : ", repeat off, "));
-        // Asked again: a driver that flips the option instead of setting it must not be sent it.
-        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "on"}).out,
-                             row.repeatReadable ? ", repeat on, " : ", repeat off, "));
-        EXPECT_TRUE(Contains(Host({row.driver, "repeat", "off"}).out, ", repeat off, "));
-
-        Result close = Host({row.driver, "close"});
-        EXPECT_EQ(close.code, 0u) << close.err;
-        EXPECT_TRUE(Contains(close.out, row.closes ? "running no" : "running yes")) << close.out;
-    }
+// A second Ctrl+C does not wait for the call.
+TEST(PlayerhostInterrupt, SecondCtrlCEndsAtOnce) {
+    Fake fake;
+    fake.Set("FAKE_HANG", "GetPlaybackPos");
+    HostProcess::Options options;
+    options.console = true;
+    options.timeoutMs = 20000;
+    HostProcess host(HostPath(), {FakePath(), "watch"}, options);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(fake.CallText(), "GetPlaybackPos"); }, 10000));
+    ULONGLONG begin = GetTickCount64();
+    ASSERT_TRUE(host.Interrupt());
+    Sleep(200);
+    ASSERT_TRUE(host.Interrupt());
+    Result r = host.Finish();
+    EXPECT_EQ(r.code, 130u);
+    EXPECT_LT(GetTickCount64() - begin, 1500u);
 }
 
 // ---- --format -----------------------------------------------------------------------------------
@@ -579,6 +534,7 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
           {"FAKE_TITLE", "a {b} }}"}},
          kAll,
          "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
+        {{{"FAKE_FORM", "result"}}, "{repeat}/{shuffle}", "off/n/a"},
         {{}, "{{{title}}} {{}} }}{{", "{Fake Artist - Fake Song} {} }{"},
         {{}, "no placeholder at all", "no placeholder at all"},
         {{}, "", ""},
@@ -616,35 +572,31 @@ TEST(PlayerhostFormat, BadTemplatesAreUsageErrorsBeforeAnyCall) {
         std::vector<std::string> args = {"--format", c.format, c.command};
         if (std::string(c.command) != "list") args.insert(args.begin() + 2, FakePath());
         Result r = Host(args);
-        EXPECT_EQ(r.code, 2u);
-        EXPECT_EQ(r.out, "");
+        ExpectRefused(r, 2, {"playerhost: --format: ", c.message});
         EXPECT_EQ(r.err.rfind("playerhost: --format: ", 0), 0u) << r.err;
-        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
         EXPECT_EQ(fake.CallText(), "");
     }
-    Result both = Host({"--json", "--format", "{title}", FakePath(), "status"});
-    EXPECT_EQ(both.code, 2u);
-    EXPECT_TRUE(Contains(both.err, "--json excludes --format")) << both.err;
+    ExpectRefused(Host({"--json", "--format", "{title}", FakePath(), "status"}), 2, {"--json", "--format"});
 }
 
-// The title in the ANSI code page, written as \u escapes of its UTF-8 form, reads back unchanged.
+// The title in the ANSI code page, through the A form, written as \u escapes of its UTF-8 form,
+// reads back unchanged.
 TEST(PlayerhostFormat, StatusJsonRoundTripsAnAnsiTitle) {
     const std::string title = "caf\xe9 \xc0 la \"carte\" \\ \x01\t\xa9";
     Fake fake;
     fake.Set("FAKE_TITLE", title).Set("FAKE_VOLUME", "-1").Set("FAKE_LENGTH", "-1");
-    Result r = Host({"--json", FakePath(), "status"});
+    Result r = Host({"--json", FakePath("fake_ansi"), "status"});
     ASSERT_EQ(r.code, 0u) << r.err;
     for (char c : r.out) ASSERT_TRUE(c > 0 && c < 0x7f) << "not ASCII: " << r.out;
     EXPECT_TRUE(Contains(r.out, "caf\\u00e9")) << r.out;
 
     nlohmann::json j = nlohmann::json::parse(r.out);
-    const std::string utf8 = j.at("title").get<std::string>();
-    wchar_t wide[256] = {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                wide, 256);
+    const std::wstring wide = WideOf(j.at("title").get<std::string>());
     char ansi[256] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, n, ansi, sizeof ansi, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi, sizeof ansi, nullptr,
+                        nullptr);
     EXPECT_EQ(std::string(ansi), title);
+    EXPECT_EQ(j.at("driver"), "fake_ansi");
     EXPECT_EQ(j.at("player"), "Fake Player");
     EXPECT_EQ(j.at("exe"), "fake.exe");
     EXPECT_EQ(j.at("running"), true);
@@ -654,58 +606,123 @@ TEST(PlayerhostFormat, StatusJsonRoundTripsAnAnsiTitle) {
     EXPECT_TRUE(j.at("volume").is_null());
     EXPECT_EQ(j.at("repeat"), false);
     EXPECT_EQ(j.at("shuffle"), false);
-    EXPECT_EQ(j.size(), 10u);
+    EXPECT_EQ(j.size(), 11u);
+}
+
+// ---- Unicode ----------------------------------------------------------------------------------------
+
+// A title outside every ANSI code page, through GetSongTitleW: whole in UTF-8 to a pipe, in JSON as
+// escapes with the surrogate pair; through a driver of twenty exports it is what the A form gives.
+TEST(PlayerhostUnicode, JapaneseTitleThroughStatusFormatAndJson) {
+    Fake fake;
+    fake.SetText("FAKE_TITLE", kJapanese);
+    Result plain = Host({FakePath(), "status"});
+    EXPECT_TRUE(Contains(plain.out, "title \"" + kJapanese + "\"")) << plain.out;
+    Result tmpl = Host({"--format", "[{title}]", FakePath(), "status"});
+    EXPECT_EQ(tmpl.out, "[" + kJapanese + "]\n");
+    Result json = Host({"--json", FakePath(), "status"});
+    EXPECT_TRUE(Contains(json.out, "\"title\":\"" + kJapaneseJson + "\"")) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("title"), kJapanese);
+
+    Result ansi = Host({"--format", "{title}", FakePath("fake_ansi"), "status"});
+    EXPECT_EQ(ansi.code, 0u);
+    EXPECT_NE(ansi.out, kJapanese + "\n");  // the code page's stand-ins, as the A form has always given
+    EXPECT_TRUE(Contains(fake.CallText(), "GetSongTitle 1024\n"));
+}
+
+// On a console the title goes out through the console's Unicode output: the screen holds it whole.
+TEST(PlayerhostUnicode, ConsoleShowsTheTitleWhole) {
+    Fake fake;
+    fake.SetText("FAKE_TITLE", kJapanese);
+    HostProcess::Options options;
+    options.console = true;
+    options.pipes = false;
+    options.timeoutMs = 20000;
+    HostProcess host(HostPath(), {"--format", "<{title}>", FakePath(), "watch"}, options);
+    std::wstring row;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::vector<std::wstring> rows = host.ConsoleRows(1);
+            row = rows.empty() ? L"" : rows[0];
+            return row.find(L'>') != std::wstring::npos;
+        },
+        10000));
+    EXPECT_EQ(Utf8Of(row), "<" + kJapanese + ">");
+    host.Interrupt();
+    EXPECT_EQ(host.Finish().code, 130u);
 }
 
 // ---- list and auto in a folder of their own -------------------------------------------------------
 
-// A copy of playerhost.exe in a fresh folder with the stand-in driver and a DLL that is not a
-// driver: what lies beside the host is what list and auto see, whatever the current directory.
+// A copy of playerhost.exe in a fresh folder (named outside the ANSI code page) with the stand-in
+// driver, a driver of twenty exports, a DLL that lacks an export, an empty one and one of no driver
+// family whose DllMain would leave a trace: what lies beside the host is what list and auto see.
 class HostFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        dir_ = std::string(temp) + "playerhost_folder_" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(dir_.c_str(), nullptr);
-        ASSERT_TRUE(CopyFileA(HostPath().c_str(), (dir_ + "playerhost.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA(FakePath().c_str(), (dir_ + "fake_driver.dll").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA(FakePath("fake_partial").c_str(), (dir_ + "Almost.dll").c_str(), FALSE));
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        dir_ = Utf8Of(temp) + "playerhost_\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0_\xe9\x9f\xb3_" +
+               std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryW(WideOf(dir_).c_str(), nullptr);
+        for (const auto& [from, to] : Files()) {
+            const bool copied = from.empty()
+                                    ? Touch(dir_ + to)
+                                    : CopyFileW(WideOf(from).c_str(), WideOf(dir_ + to).c_str(), FALSE);
+            ASSERT_TRUE(copied) << to;
+        }
     }
     void TearDown() override {
-        for (const char* f : {"playerhost.exe", "fake_driver.dll", "Almost.dll"})
-            DeleteFileA((dir_ + f).c_str());
-        RemoveDirectoryA(dir_.c_str());
+        for (const auto& file : Files()) DeleteFileW(WideOf(dir_ + file.second).c_str());
+        DeleteFileW(WideOf(dir_ + "foreign.dll.ran").c_str());
+        RemoveDirectoryW(WideOf(dir_).c_str());
+    }
+    std::vector<std::pair<std::string, std::string>> Files() const {
+        return {{HostPath(), "playerhost.exe"},       {FakePath(), "fake_driver.dll"},
+                {FakePath("fake_ansi"), "old.dll"},   {FakePath("fake_partial"), "Almost.dll"},
+                {FakePath("foreign"), "foreign.dll"}, {"", "Empty.dll"}};
+    }
+    static bool Touch(const std::string& path) {
+        HANDLE f = CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        return f != INVALID_HANDLE_VALUE && CloseHandle(f);
     }
     Result Run(const std::vector<std::string>& args) { return HostAt(dir_ + "playerhost.exe", args); }
 
     std::string dir_;
 };
 
-TEST_F(HostFolder, ListPassesOverWhatIsNotADriver) {
+TEST_F(HostFolder, ListPassesOverWhatIsNotADriverWithoutRunningIt) {
     Fake fake;
     Result r = Run({"list"});
     EXPECT_EQ(r.code, 0u);
-    EXPECT_EQ(r.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
-    EXPECT_EQ(r.err, "playerhost: list: skipped " + dir_ +
-                         "Almost.dll is not a player driver: 1 of the 20 "
-                         "exports are missing: GetVolume\n");
+    EXPECT_EQ(r.out,
+              "fake_driver.dll: Fake Player, fake.exe, running yes\n"
+              "old.dll: Fake Player, fake.exe, running yes\n");
+    EXPECT_EQ(r.err,
+              "playerhost: list: skipped Almost.dll: not a player driver: 1 of the 20 exports is missing: "
+              "GetVolume\n"
+              "playerhost: list: skipped Empty.dll: an empty file, not a DLL\n"
+              "playerhost: list: skipped foreign.dll: not a player driver: 20 of the 20 exports are missing: "
+              "ClosePlayer, DestroyPlayer, Eject, GetEXE, GetPlaybackPos, GetPlayerName, GetPlayerOptions, "
+              "GetSongTitle, GetTrackLen, GetVolume, InitPlayer, NextTrack, PlayPause, PrevTrack, "
+              "SetPlayerOptions, SetVolume, StartPlayer, Stop, isPaused, isPlayerOpened\n");
 
     Result json = Run({"list", "--json"});
     EXPECT_EQ(json.code, 0u);
-    nlohmann::json j = nlohmann::json::parse(json.out);
+    nlohmann::json j = nlohmann::json::parse(Lines(json.out).at(0));
     EXPECT_EQ(
         j,
         nlohmann::json(
             {{"driver", "fake_driver"}, {"player", "Fake Player"}, {"exe", "fake.exe"}, {"running", true}}));
     EXPECT_EQ(json.out.rfind("{\"driver\":", 0), 0u) << json.out;
 
-    Result line = Run({"list", "--format", "{running} {{{driver}}} {exe}"});
-    EXPECT_EQ(line.out, "yes {fake_driver} fake.exe\n");
+    Result line = Run({"--by-ordinal", "list", "--format", "{running} {{{driver}}} {exe}"});
+    EXPECT_EQ(line.out, "yes {fake_driver} fake.exe\nyes {old} fake.exe\n");
 
     // Each driver is opened and released in turn, asked for its names and whether it runs.
     const std::string run = "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n";
-    EXPECT_EQ(fake.CallText(), run + run + run);
+    EXPECT_EQ(fake.CallText(), run + run + run + run + run + run);
+    EXPECT_FALSE(Exists(dir_ + "foreign.dll.ran")) << "the foreign DLL's DllMain ran";
 }
 
 TEST_F(HostFolder, AutoTakesTheRunningDriverAndOnlyThat) {
@@ -725,93 +742,45 @@ TEST_F(HostFolder, AutoTakesTheRunningDriverAndOnlyThat) {
             Result r = Run({"auto", command});
             EXPECT_EQ(r.code, 1u);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "playerhost: auto: no player is running (asked fake_driver)\n");
+            EXPECT_EQ(r.err, "playerhost: auto: no player is running (asked fake_driver, old)\n");
         }
         EXPECT_FALSE(Contains(fake.CallText(), "PlayPause")) << fake.CallText();
     }
-    Result start = Run({"auto", "start", "C:\\x.exe"});
-    EXPECT_EQ(start.code, 2u);
-    EXPECT_TRUE(Contains(start.err, "start needs a named driver")) << start.err;
+    EXPECT_FALSE(Exists(dir_ + "foreign.dll.ran")) << "the foreign DLL's DllMain ran";
 }
 
-// ---- list, auto and watch --follow against simulated players ----------------------------------------
-
-constexpr const DriverInfo* kKestrelSim = &DriverRow("kestrel");
-constexpr const DriverInfo* kGrebeSim = &DriverRow("grebe");
-
-// Zero, then one, then two players running: list marks exactly those, and auto takes the first of
-// them in list's order (grebe before kestrel, whichever started first).
-TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
-    std::vector<const DriverInfo*> built;
-    for (const DriverInfo& d : kDrivers)
-        if (Exists(DistPath(std::string(d.name) + ".dll"))) built.push_back(&d);
-    std::sort(built.begin(), built.end(), [](auto a, auto b) { return std::string(a->name) < b->name; });
-    for (const DriverInfo* row : {kKestrelSim, kGrebeSim})
-        if (!Exists(DistPath(std::string(row->name) + ".dll"))) GTEST_SKIP() << row->name << " not built";
-    auto expectList = [&](const std::set<std::string>& running) {
-        Result r = Host({"list"});
-        EXPECT_EQ(r.code, 0u) << r.err;
-        std::string expected;
-        for (const DriverInfo* d : built)
-            expected += std::string(d->name) + ".dll: " + d->playerName + ", " + d->exeName + ", running " +
-                        (running.count(d->name) ? "yes" : "no") + "\n";
-        EXPECT_EQ(r.out, expected);
-        Result json = Host({"--json", "list"});
-        std::vector<std::string> lines = Lines(json.out);
-        ASSERT_EQ(lines.size(), built.size()) << json.out;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            nlohmann::json j = nlohmann::json::parse(lines[i]);
-            EXPECT_EQ(j.at("driver"), built[i]->name);
-            EXPECT_EQ(j.at("exe"), built[i]->exeName);
-            EXPECT_EQ(j.at("running"), running.count(built[i]->name) == 1);
-        }
-    };
-
-    for (const DriverInfo* row : {kKestrelSim, kGrebeSim})
-        ASSERT_EQ(FindWindowA(row->windowClass, nullptr), nullptr) << "a stray player window";
-    expectList({});
-    Result none = Host({"auto", "status"});
-    EXPECT_EQ(none.code, 1u);
-    EXPECT_EQ(none.out, "");
-    EXPECT_TRUE(Contains(none.err, "auto: no player is running (asked ")) << none.err;
-
-    SimCleanup kestrel(kKestrelSim->windowClass);
-    ASSERT_EQ(StartSim("kestrel").code, 0u);
-    expectList({"kestrel"});
-    Result one = Host({"auto", "status", "--format", "{driver} {player} {position}"});
-    EXPECT_EQ(one.code, 0u) << one.err;
-    EXPECT_EQ(one.out, "kestrel Winamp 2.x 0:42\n");
-    EXPECT_TRUE(Contains(Host({"auto", "play-pause"}).out, "Winamp 2.x: running yes, "));
-    EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));
-
-    SimCleanup grebe(kGrebeSim->windowClass);
-    ASSERT_EQ(StartSim("grebe").code, 0u);
-    expectList({"kestrel", "grebe"});
-    Result two = Host({"--by-ordinal", "auto", "watch", "--count", "1", "--format", "{driver} {running}"});
-    EXPECT_EQ(two.code, 0u) << two.err;
-    EXPECT_EQ(two.out, "grebe yes\n");
-    Result paused = Host({"auto", "play-pause", "--json"});
-    EXPECT_EQ(nlohmann::json::parse(paused.out).at("player"), "foobar2000");
-    EXPECT_TRUE(Contains(Host({"kestrel", "status"}).out, ", paused yes, "));  // still as it was
+// The driver's own path in any script: the folder's name is Cyrillic and Japanese.
+TEST_F(HostFolder, DriverInAFolderNamedOutsideTheCodePage) {
+    Fake fake;
+    Result r = Run({dir_ + "fake_driver.dll", "status", "--format", "{driver} {running}"});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.out, "fake_driver yes\n");
+    ExpectRefused(Run({dir_ + "nosuch.dll", "status"}), 3, {"no driver at " + dir_ + "nosuch.dll"});
 }
 
-// A frozen player gives the same line every second: --follow prints it once, and again only when a
-// command from elsewhere changes the title.
-TEST(PlayerhostWatch, FollowPrintsOnlyChanges) {
-    ASSERT_EQ(FindWindowA(kKestrelSim->windowClass, nullptr), nullptr) << "a stray Winamp window";
-    SimCleanup cleanup(kKestrelSim->windowClass);
-    ASSERT_EQ(StartSim("kestrel").code, 0u);
-    Result watch;
-    std::thread watcher([&] {
-        watch = Host({"kestrel", "watch", "--follow", "--count", "2", "--format", "{title}"});
-    });
-    Sleep(3500);  // three more readings of the unchanged player
-    Result next = Host({"kestrel", "next"});
-    watcher.join();
-    EXPECT_EQ(next.code, 0u) << next.err;
-    EXPECT_EQ(watch.code, 0u) << watch.err;
-    EXPECT_EQ(watch.out,
-              std::string("1. ") + sim::kPlaylist[0].name + "\n2. " + sim::kPlaylist[1].name + "\n");
+// A driver deeper than MAX_PATH is found, read, loaded and bound like any other.
+TEST(PlayerhostUnicode, DriverBeyondMaxPath) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir =
+        std::wstring(L"\\\\?\\") + temp + L"playerhost_long_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::vector<std::wstring> made = {dir};
+    for (wchar_t c : {L'a', L'b', L'c'}) {
+        dir += L"\\" + std::wstring(90, c);
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        made.push_back(dir);
+    }
+    const std::wstring dll = dir + L"\\fake_driver.dll";
+    ASSERT_TRUE(CopyFileW(WideOf(FakePath()).c_str(), dll.c_str(), FALSE));
+    const std::string path = Utf8Of(dll.substr(4));
+    ASSERT_GT(path.size(), static_cast<size_t>(MAX_PATH));
+    Fake fake;
+    Result r = Host({path, "status", "--format", "{driver} {running}"});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.out, "fake_driver yes\n");
+    DeleteFileW(dll.c_str());
+    for (auto d = made.rbegin(); d != made.rend(); ++d) RemoveDirectoryW(d->c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_run.h"
 #include "model.h"
 #include "sim_session.h"
 
@@ -44,6 +45,42 @@ TEST(Simplayer, RefusesBadOptionsWithExitCode2) {
         EXPECT_EQ(p.ExitCode(10000), 2) << args;
     }
     EXPECT_EQ(FindWindowA("MVS_REMOTE_CONTROL", nullptr), nullptr) << "no window for a refused start";
+}
+
+// What it says reaches stdout and stderr (here pipes): every option with its default for --help; for
+// a bad start, the offending word and what to do.
+TEST(Simplayer, HelpAndMessagesReachThePipes) {
+    Result help = HostAt(DistPath("simplayer.exe"), {"--help"}, 10000);
+    EXPECT_EQ(help.code, 0u);
+    EXPECT_EQ(help.err, "");
+    for (const char* option :
+         {"--player", "--state", "--track", "--position", "--volume", "--repeat", "--shuffle", "--playlist",
+          "--frozen", "--lifetime", "--title-window", "--help"}) {
+        const size_t at = help.out.find(std::string(" ") + option + " ");
+        ASSERT_NE(at, std::string::npos) << option << " in " << help.out;
+        if (std::string(option) != "--help") {
+            EXPECT_NE(help.out.find("(default: ", at), std::string::npos) << option;
+        }
+    }
+    struct Case {
+        const char* path;
+        std::vector<std::string> args;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"simplayer.exe", {"--bogus"}, {"--bogus", "simplayer --help"}},
+        {"simplayer.exe", {"--player", "grebe", "--volume", "256"}, {"'256'", "--volume"}},
+        {"simplayer.exe", {"--player", "nosuch"}, {"unknown player nosuch", "--player kestrel|"}},
+        // Started by its own name, as a driver's StartPlayer would start it: which player is it?
+        {"simplayer.exe", {}, {"simplayer, names no player", "--player", "SIMPLAYER_OPTIONS", "winamp.exe"}},
+    };
+    for (const Case& c : cases) {
+        Result r = HostAt(DistPath(c.path), c.args, 10000);
+        EXPECT_EQ(r.code, 2u);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("simplayer: ", 0), 0u) << r.err;
+        for (const std::string& t : c.tokens) EXPECT_TRUE(Contains(r.err, t)) << t << " in " << r.err;
+    }
 }
 
 TEST(Simplayer, PlayerChosenByItsOwnFileNameAndEnvironmentYieldsToTheCommandLine) {

@@ -30,15 +30,17 @@ struct Invocation {
     bool byOrdinal = false;
     bool follow = false;  // watch: a line only when it differs from the last one printed
     int count = 0;        // watch: 0 runs until interrupted
-    int wait = 10;        // start: seconds
+    int wait = 10;        // start, close: seconds
     std::string driver;   // a path, a bare name, or kAuto
     Command command = Command::Status;
-    std::string path;  // start
-    int number = 0;    // volume, or 1/0 for on/off
+    std::string path;                                        // start
+    int number = 0;                                          // volume
+    enum class OnOff { On, Off, Toggle } state = OnOff::On;  // repeat, shuffle
     Output output;
 };
 
-// False when the run ends here (help, version, a usage error), with its exit code in code.
+// False when the run ends here (help, version, a usage error), with its exit code in code. The
+// arguments in UTF-8.
 bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code);
 
 }  // namespace playerhost

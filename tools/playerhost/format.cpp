@@ -1,7 +1,5 @@
 #include "format.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -13,12 +11,13 @@ namespace {
 const char* YesNo(bool b) {
     return b ? "yes" : "no";
 }
-const char* OnOff(bool b) {
-    return b ? "on" : "off";
+// What the driver cannot tell shows as n/a, never as a value it did not give.
+std::string OnOff(std::optional<bool> b) {
+    return !b ? "n/a" : *b ? "on" : "off";
 }
 
-std::string Volume(int volume) {
-    return volume == -1 ? "n/a" : std::to_string(volume);
+std::string Volume(std::optional<int> volume) {
+    return volume ? std::to_string(*volume) : "n/a";
 }
 
 enum Field {
@@ -70,30 +69,22 @@ std::string Value(const Status& s, int field) {
     return {};
 }
 
-// The strings come in the ANSI code page; the JSON is plain ASCII, everything else as \u escapes,
-// so that it reads the same whatever code page the console has.
-std::string Utf8(const std::string& ansi) {
-    if (ansi.empty()) return {};
-    const int size = static_cast<int>(ansi.size());
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), n);
-    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string utf8(m > 0 ? m : 0, '\0');
-    if (m > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
-    return utf8;
-}
-
-// Key order as written, not sorted: the status object has always led with the player.
+// Key order as written, not sorted: the shape is the same for every driver and every command.
 using Json = nlohmann::ordered_json;
 
+// Plain ASCII, everything else as \u escapes (a character beyond the BMP as its surrogate pair), so
+// that it reads the same whatever code page the console has.
 std::string Dump(const Json& j) {
     return j.dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
+template <typename T>
+Json OrNull(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
 Json IdentityJson(const Status& s) {
-    return Json{{"player", Utf8(s.player)}, {"exe", Utf8(s.exe)}, {"running", s.running}};
+    return Json{{"driver", s.driver}, {"player", s.player}, {"exe", s.exe}, {"running", s.running}};
 }
 
 }  // namespace
@@ -117,20 +108,18 @@ std::string ListLine(const Status& s) {
 
 std::string StatusJson(const Status& s) {
     Json j = IdentityJson(s);
-    j["title"] = Utf8(s.title);
+    j["title"] = s.title;
     j["position"] = s.position;
     j["length"] = s.length;
     j["paused"] = s.paused;
-    j["volume"] = s.volume == -1 ? Json(nullptr) : Json(s.volume);
-    j["repeat"] = s.repeat;
-    j["shuffle"] = s.shuffle;
+    j["volume"] = OrNull(s.volume);
+    j["repeat"] = OrNull(s.repeat);
+    j["shuffle"] = OrNull(s.shuffle);
     return Dump(j);
 }
 
 std::string ListJson(const Status& s) {
-    Json j = {{"driver", Utf8(s.driver)}};
-    j.update(IdentityJson(s));
-    return Dump(j);
+    return Dump(IdentityJson(s));
 }
 
 bool Template::Parse(const std::string& text, Fields fields, std::string& error) {

@@ -1,6 +1,8 @@
-// Reading a status: everything a host can learn from a driver, read through the exports alone.
+// Reading a status: everything a host can learn from a driver, read through the exports, and the two
+// facts that the exports cannot show, for the drivers this host ships with.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "driver.h"
@@ -10,6 +12,7 @@ namespace playerhost {
 constexpr int kOptionRepeat = 1;
 constexpr int kOptionShuffle = 2;
 
+// Every string in UTF-8; an empty optional where the driver cannot tell.
 struct Status {
     std::string driver;  // the DLL's file name without ".dll"
     std::string player;
@@ -19,21 +22,37 @@ struct Status {
     int position = 0;
     int length = 0;
     bool paused = false;
-    int volume = -1;  // -1: the driver cannot read it
-    bool repeat = false;
-    bool shuffle = false;
+    std::optional<int> volume;  // a driver that cannot read it answers -1
+    std::optional<bool> repeat;
+    std::optional<bool> shuffle;
 };
 
-// GetPlayerName or GetEXE as a string.
-std::string ReadName(int(WINAPI* get)(char*, int));
+// What the twenty exports cannot show about a driver of this family: that it has no options (its
+// answers look like a value-as-result driver's with repeat off), and that its ClosePlayer leaves
+// the player running. Known for the drivers shipped with the host, by the names they give; a driver
+// that is not known is taken at its word.
+struct Limits {
+    bool noOptions = false;
+    bool closeLeavesOpen = false;
+};
+Limits LimitsOf(const std::string& player, const std::string& exe);
 
-// An option as on or off, whichever of the three forms the driver answers in.
-bool ReadOption(const Driver& d, int option);
+// GetPlayerName or GetEXE as UTF-8.
+std::string ReadName(int(PLAYER_CALL* get)(char*, int));
+
+// The option form, read with the first answer while the player runs and kept for the run; the
+// options as the form gives them.
+OptionForm ReadForm(Driver& d, const Status& identity);
+bool Readable(OptionForm form, int option);
+std::optional<bool> ReadOption(Driver& d, const Status& identity, int option);
+
+// The title, through GetSongTitleW where the driver has it.
+std::string ReadTitle(const Driver& d);
 
 // The driver, the player's two names and whether it runs: what list shows.
 Status ReadIdentity(const Driver& d);
 
 // Everything, in the order a status line shows it.
-Status ReadStatus(const Driver& d);
+Status ReadStatus(Driver& d);
 
 }  // namespace playerhost

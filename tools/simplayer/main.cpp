@@ -40,11 +40,37 @@ std::string OwnBaseName() {
     return name;
 }
 
+// A windowed program has no console of its own: its text goes to stdout or stderr where they lead
+// somewhere (a pipe, a file, a console handed down), else to the console it was started from, if
+// there is one.
+void Say(DWORD stream, const std::string& text) {
+    HANDLE h = GetStdHandle(stream);
+    DWORD written, mode;
+    if (h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN) {
+        if (GetConsoleMode(h, &mode))
+            WriteConsoleA(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        else WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+        WriteConsoleA(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(console);
+    }
+    FreeConsole();
+}
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "simplayer: %s\n", message.c_str());
-    std::fflush(stderr);
+    Say(STD_ERROR_HANDLE, "simplayer: " + message + "\n");
     return 2;
 }
+
+constexpr char kWhichPlayer[] =
+    "which player? Name it with --player kestrel|grebe|sorbet|gxp|rzx|nerine (in SIMPLAYER_OPTIONS "
+    "for a player that a driver starts), or run a copy of simplayer named after the player: "
+    "winamp.exe, foobar2000.exe, studio.exe, gxplayer.exe, RZXPlayer.exe or nerine.exe";
 
 }  // namespace
 
@@ -55,12 +81,18 @@ int main(int argc, char** argv) {
 
     sim::Options options;
     std::string error;
-    if (!sim::ParseOptions(args, options, error)) return Fail(error);
+    if (!sim::ParseOptions(args, options, error))
+        return Fail(error + " (simplayer --help lists the options)");
+    if (options.help) {
+        Say(STD_OUTPUT_HANDLE, sim::kHelp);
+        return 0;
+    }
 
     std::string driver = DriverFor(options.player.empty() ? OwnBaseName() : options.player);
     if (driver.empty())
-        return Fail(options.player.empty() ? "no --player, and the program's name names no player"
-                                           : "unknown player " + options.player);
+        return Fail(options.player.empty()
+                        ? "the program's name, " + OwnBaseName() + ", names no player: " + kWhichPlayer
+                        : "unknown player " + options.player + ": " + kWhichPlayer);
 
     std::unique_ptr<sim::PlayerWindow> player;
     if (driver == "kestrel") player = sim::MakeWinamp(options);

@@ -32,6 +32,28 @@ bool ParsePlaylist(const std::string& text, const Track*& out) {
 
 }  // namespace
 
+const char kHelp[] =
+    "usage: simplayer [OPTIONS]\n"
+    "\n"
+    "Plays one of the six players' windows for the drivers and their hosts. Options come from the\n"
+    "environment variable SIMPLAYER_OPTIONS too (the command line wins).\n"
+    "\n"
+    "  --player NAME          kestrel, grebe, sorbet, gxp, rzx or nerine (default: named by the file:\n"
+    "                         winamp, foobar2000, studio, gxplayer, RZXPlayer, nerine or a driver's name)\n"
+    "  --state STATE          playing, paused or stopped at start (default: playing)\n"
+    "  --track N              the track at start, 1 to 4 (default: 1)\n"
+    "  --position S           the position at start, in seconds (default: 0)\n"
+    "  --volume V             the volume at start, 0 to 255 (default: 200)\n"
+    "  --repeat 0|1           repeat at start (default: 0)\n"
+    "  --shuffle 0|1          shuffle at start (default: 0)\n"
+    "  --playlist NAME        default, or unicode: titles outside every ANSI code page (default: default)\n"
+    "  --frozen               the position stands still (default: it advances while playing)\n"
+    "  --lifetime S           exit by itself after S seconds (default: run until closed)\n"
+    "  --title-window 0|1     Nerine player: 0 answers no title window (default: 1)\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit codes: 0 closed, or --help; 2 a bad option or no player to play.\n";
+
 std::vector<std::string> SplitOptions(const char* text) {
     std::vector<std::string> words;
     std::string word;
@@ -53,6 +75,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         const std::string& name = args[i];
         if (name == "--frozen") {
             o.frozen = true;
+            continue;
+        }
+        if (name == "--help" || name == "-h") {
+            o.help = true;
             continue;
         }
         static const char* const kValued[] = {"--player",       "--state",   "--track",   "--position",

@@ -21,7 +21,11 @@ struct Options {
     bool frozen = false;
     bool titleWindow = true;            // Nerine: false answers 0 for the title window
     const Track* playlist = kPlaylist;  // --playlist default|unicode
+    bool help = false;
 };
+
+// The options with their defaults, as --help prints them.
+extern const char kHelp[];
 
 // Splits an option string at blanks.
 std::vector<std::string> SplitOptions(const char* text);
