@@ -1,5 +1,6 @@
 #include "status.h"
 
+#include "driver_table.h"
 #include "text.h"
 
 namespace playerhost {
@@ -17,22 +18,15 @@ constexpr int kNameCapacity = 256;
 // result itself is the repeat value, and shuffle cannot be read.
 constexpr int kUnwritten = static_cast<int>(0x8BADF00Du);
 
-struct Known {
-    const char* player;
-    const char* exe;
-    Limits limits;
-};
-constexpr Known kKnown[] = {
-    {"foobar2000", "foobar2000.exe", {false, true}},         {"Winamp 3", "studio.exe", {false, true}},
-    {"Windows Media Player", "gxplayer.exe", {false, true}}, {"RZX 3 player", "RZXPlayer.exe", {false, true}},
-    {"Nerine player", "nerine.exe", {true, false}},
-};
-
 }  // namespace
 
+// What the twenty exports cannot show of a shipped driver (that it has no options at all, that its
+// ClosePlayer leaves the player open) comes from its row of the driver table, found by the two names
+// it hands out; a driver the table does not know is taken at its word.
 Limits LimitsOf(const std::string& player, const std::string& exe) {
-    for (const Known& k : kKnown)
-        if (player == k.player && exe == k.exe) return k.limits;
+    for (const DriverInfo& d : kDrivers)
+        if (player == d.playerName && exe == d.exeName)
+            return {d.options == ::OptionForm::None, !d.closesPlayer};
     return {};
 }
 
