@@ -49,12 +49,22 @@ need_value() {
   if [ $# -lt 2 ] || [ -z "$2" ] || [ "${2#-}" != "$2" ]; then usage "$1 needs a value"; fi
 }
 
-# Keeps Wine's desktop process up until the calling script ends. Wine ends it a moment after its last
-# program has gone, and the next program to open a window starts it again with that program's output
-# handles: a test's pipe, which then keeps ctest waiting for that test until its timeout. A console
-# that waits for a key on a pipe this script holds open keeps the desktop up, started with no output
-# attached; the pipe closes with the script, and the console ends.
+# Keeps Wine's desktop process up until the calling script ends. The desktop starts with the first
+# program that opens a window, and ends a moment after the last such program has gone; started by a
+# test, it takes that test's output handles, a pipe that then keeps ctest waiting for that test until
+# its timeout. A console program opens no window and so starts no desktop: the holder is a windowed
+# program (Wine's notepad, invisible under the null graphics driver), started here with no output
+# attached, before any test; the trap's wineserver -k ends it with the rest.
 hold_wine_desktop() {
   # shellcheck disable=SC2034 # the descriptor is held, never written
-  exec {desktop_holder}> >(wine cmd /c pause >/dev/null 2>&1)
+  exec {desktop_holder}> >(wine notepad </dev/null >/dev/null 2>&1)
+  # Up once this prefix's desktop process runs: waited for, 30 s at most.
+  local i p
+  for i in $(seq 60); do
+    for p in $(pgrep -f 'explorer.exe /desktop'); do
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    [ "$i" -lt 60 ] && sleep 0.5
+  done
+  echo "warning: Wine's desktop did not start; a test may wait for its timeout" >&2
 }
