@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 

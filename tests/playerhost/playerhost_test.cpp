@@ -255,8 +255,7 @@ TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.code == 0) {
             EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
-        }
-        else EXPECT_TRUE(Contains(r.err, std::string("playerhost: ")) && Contains(r.err, c.shown)) << r.err;
+        } else EXPECT_TRUE(Contains(r.err, std::string("playerhost: ")) && Contains(r.err, c.shown)) << r.err;
         std::string calls = fake.CallText();
         EXPECT_EQ(Contains(calls, "SetPlayerOptions"), *c.set != 0) << calls;
         if (*c.set) {
