@@ -142,7 +142,7 @@ DWORD ChildProcess::ExitCode() const {
     return code;
 }
 
-bool ChildProcess::Interrupt() {
+bool ChildProcess::Interrupt() const {
     if (!process_.hProcess) return false;
     // Only a process on the same console can send it: join the child's for the moment.
     SetConsoleCtrlHandler(Swallow, TRUE);

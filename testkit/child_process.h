@@ -44,7 +44,7 @@ class ChildProcess {
 
     // Ctrl+C into the child's console; false (with the last error set) when it cannot be sent.
     // (Wine sends no Ctrl+Break from another process, to any process group.)
-    bool Interrupt();
+    bool Interrupt() const;
     // The text of the child's console, row by row, read while it runs.
     std::vector<std::wstring> ConsoleRows(int rows) const;
     // Waits for the end (ending the child at the time-out) and collects its output.

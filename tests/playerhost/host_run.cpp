@@ -19,7 +19,7 @@ HostProcess::HostProcess(const std::string& exe, const std::vector<std::string>&
     if (!child_.started()) ADD_FAILURE() << "cannot start " << child_.commandLine();
 }
 
-bool HostProcess::Interrupt() {
+bool HostProcess::Interrupt() const {
     if (!child_.started()) return false;
     if (child_.Interrupt()) return true;
     const DWORD error = GetLastError();

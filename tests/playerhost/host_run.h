@@ -26,7 +26,7 @@ class HostProcess {
     using Options = ChildProcess::Options;
     HostProcess(const std::string& exe, const std::vector<std::string>& args, const Options& options);
 
-    bool Interrupt();
+    bool Interrupt() const;
     std::vector<std::wstring> ConsoleRows(int rows) const { return child_.ConsoleRows(rows); }
     // Waits for the end; a host still running at the time-out is ended.
     Result Finish();
