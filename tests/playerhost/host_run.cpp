@@ -91,7 +91,10 @@ Fake& Fake::SetText(const std::string& name, const std::string& utf8) {
 }
 
 std::vector<std::string> Fake::Calls() const {
-    HANDLE f = CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shared for writing: the driver's open of the log for a line would fail while this one is open,
+    // and the line would be lost (for good, when that call then hangs).
+    HANDLE f = CreateFileA(log_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return {};
     std::string text = WithoutCr(ReadAll(f));
     CloseHandle(f);
