@@ -67,7 +67,7 @@ HostRun RunHost(const std::string& exe) {
     options.mergeErr = true;
     ChildRun run = RunChild(exe, {}, options);
     if (!run.started) ADD_FAILURE() << "cannot start " << exe;
-    if (run.started && !run.ended) ADD_FAILURE() << exe << " did not end within 10 s, ended";
+    if (run.started && !run.ended) ADD_FAILURE() << exe << " did not end within 10 s, and was ended";
     return {run.code, run.out};
 }
 
