@@ -61,8 +61,13 @@ struct HostRun {
     std::string out;
 };
 HostRun RunHost(const std::string& exe) {
-    std::string dist = DistPath("");
-    ChildRun run = RunChild("\"" + exe + "\"", dist.c_str(), 10000, true);
+    ChildProcess::Options options;
+    options.workDir = DistPath("");
+    options.timeoutMs = 10000;
+    options.mergeErr = true;
+    ChildRun run = RunChild(exe, {}, options);
+    if (!run.started) ADD_FAILURE() << "cannot start " << exe;
+    if (run.started && !run.ended) ADD_FAILURE() << exe << " did not end within 10 s, and was ended";
     return {run.code, run.out};
 }
 

@@ -1,6 +1,5 @@
-// playerhost run as a child process, the way a user runs it: exit code, stdout and stderr captured
-// through pipes, the command line in Unicode, and a time-out after which a hung child is ended and
-// the case named. Shared by the stand-in driver's cases and the players' cases.
+// playerhost run as a child process, the way a user runs it, with the failures of the run reported
+// to the test. Shared by the stand-in driver's cases and the players' cases.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,13 +8,10 @@
 #include <string>
 #include <vector>
 
-struct Result {
-    DWORD code = 0xFFFFFFFF;
-    std::string out, err;  // as written, CR LF made LF
-};
+#include "child_process.h"
 
-std::wstring WideOf(const std::string& utf8);
-std::string Utf8Of(const std::wstring& wide);
+// A run's result, CR LF made LF in its out and err.
+using Result = ChildRun;
 
 // The Windows paths of the host beside the shipped drivers and of a stand-in driver's variant.
 std::string HostPath();
@@ -23,37 +19,20 @@ std::string HostPath();
 std::string FakeDir();
 std::string FakePath(const char* variant = "fake_driver");
 
-// One run of a playerhost.exe (args in UTF-8). Started at once; Finish waits for it.
+// One run of a playerhost.exe (args in UTF-8) through the kit's runner, with a start, a Ctrl+C or an
+// end that fails made the test's failure, naming the run.
 class HostProcess {
   public:
-    struct Options {
-        DWORD timeoutMs = 60000;
-        // A console of its own (hidden), which Interrupt can send Ctrl+C to; with pipes false the
-        // host writes to that console instead of pipes.
-        bool console = false;
-        bool pipes = true;
-    };
+    using Options = ChildProcess::Options;
     HostProcess(const std::string& exe, const std::vector<std::string>& args, const Options& options);
-    ~HostProcess();
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
 
-    // Ctrl+C into the host's console; false when it cannot be sent. (Wine sends no Ctrl+Break
-    // from another process, to any process group.)
-    bool Interrupt();
-    // The text of the host's console, row by row, read while it runs.
-    std::vector<std::wstring> ConsoleRows(int rows) const;
-    // Waits for the end (ending the child at the time-out, a failure that names it) and collects.
+    bool Interrupt() const;
+    std::vector<std::wstring> ConsoleRows(int rows) const { return child_.ConsoleRows(rows); }
+    // Waits for the end; a host still running at the time-out is ended.
     Result Finish();
-    DWORD pid() const { return process_.dwProcessId; }
 
   private:
-    std::string line_;
-    Options options_;
-    PROCESS_INFORMATION process_{};
-    HANDLE outRead_ = nullptr, errRead_ = nullptr;
-    HANDLE readers_[2] = {};
-    std::string text_[2];
+    ChildProcess child_;
 };
 
 // Runs a playerhost.exe with the arguments and waits for it.
