@@ -49,12 +49,28 @@ need_value() {
   if [ $# -lt 2 ] || [ -z "$2" ] || [ "${2#-}" != "$2" ]; then usage "$1 needs a value"; fi
 }
 
+# Starts the Wine server and Wine's own services, with no output attached. A service that a test
+# starts on its way would inherit that test's output pipe and keep ctest waiting for it to close.
+start_wine() {
+  wineserver -p 2>/dev/null || true  # already running is fine
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Ends whatever Wine runs in the prefix (the desktop's holder too) and starts it afresh.
+restart_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  start_wine
+}
+
 # Keeps Wine's desktop process up until the calling script ends. The desktop starts with the first
 # program that opens a window, and ends a moment after the last such program has gone; started by a
 # test, it takes that test's output handles, a pipe that then keeps ctest waiting for that test until
 # its timeout. A console program opens no window and so starts no desktop: the holder is a windowed
 # program (Wine's notepad, invisible under the null graphics driver), started here with no output
-# attached, before any test; the trap's wineserver -k ends it with the rest.
+# attached, before any test; the trap's wineserver -k ends it with the rest. The soak runs without
+# it: a foreign window on the desktop makes Wine grow the soak's process heap by a fixed 60 to 100 KB,
+# which its heap check reports.
 hold_wine_desktop() {
   # shellcheck disable=SC2034 # the descriptor is held, never written
   exec {desktop_holder}> >(wine notepad </dev/null >/dev/null 2>&1)
