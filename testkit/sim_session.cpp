@@ -17,15 +17,6 @@ const DriverInfo& Row(const char* driver) {
 
 }  // namespace
 
-std::wstring Utf16(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                nullptr, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        text.data(), n);
-    return text;
-}
-
 SimSession::SimSession(Driver& driver, const DriverInfo& info) : driver_(driver), info_(info) {
     // ok() alone does not prove that the exports were bound; a null call would end in the debugger.
     if (driver_.ok() && driver_.InitPlayer && driver_.StartPlayer && driver_.isPlayerOpened &&

@@ -29,13 +29,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "child_process.h"
 #include "driver.h"
 #include "driver_table.h"
 #include "sim_process.h"
 #include "sim_protocol.h"
-
-// UTF-8 (the simulator's playlists) as UTF-16, the form a Unicode window holds it in.
-std::wstring Utf16(const std::string& utf8);
 
 class SimSession {
   public:

@@ -50,7 +50,7 @@ void UnicodeRealWindow::SetUp() {
 }
 
 std::wstring UnicodeRealWindow::Expected(int track) const {
-    std::wstring title = Utf16(sim::kUnicodePlaylist[track].name);
+    std::wstring title = WideOf(sim::kUnicodePlaylist[track].name);
     return holder() == TitleHolder::WinampCaption ? std::to_wstring(track + 1) + L". " + title : title;
 }
 
@@ -138,8 +138,8 @@ TEST_P(UnicodeRealWindow, CutKeepsTheCharacterBeyondTheBmpWhole) {
 // The player lives in a folder whose name no single ANSI code page holds; the W form hands the path to
 // the shell whole.
 TEST_P(UnicodeRealWindow, StartPlayerWLaunchesFromAFolderNamedInCyrillicAndJapanese) {
-    FolderCopy copy(sim, Utf16(SimPath("")) + Utf16(info_.name) + L" Плеер プレーヤー",
-                    Utf16(SimPath(info_.simExe)), Utf16(info_.simExe));
+    FolderCopy copy(sim, WideOf(SimPath("")) + WideOf(info_.name) + L" Плеер プレーヤー",
+                    WideOf(SimPath(info_.simExe)), WideOf(info_.simExe));
     ASSERT_TRUE(copy.ok());
 
     ASSERT_TRUE(sim.LaunchW(copy.path(), "--playlist unicode --frozen --track 3"));

@@ -156,22 +156,22 @@ TEST(Simplayer, UnicodePlaylistLiesOutsideEveryAnsiCodePage) {
                                     static_cast<int>(text.size()), nullptr, 0, nullptr, &lost);
         return n > 0 && !lost;
     };
-    for (const sim::Track& t : sim::kUnicodePlaylist) EXPECT_FALSE(fits(1252, Utf16(t.name))) << t.name;
+    for (const sim::Track& t : sim::kUnicodePlaylist) EXPECT_FALSE(fits(1252, WideOf(t.name))) << t.name;
     for (UINT cp :
          {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
         ASSERT_TRUE(IsValidCodePage(cp)) << cp;
         bool whole = true;
-        for (const sim::Track& t : sim::kUnicodePlaylist) whole = whole && fits(cp, Utf16(t.name));
+        for (const sim::Track& t : sim::kUnicodePlaylist) whole = whole && fits(cp, WideOf(t.name));
         EXPECT_FALSE(whole) << "code page " << cp << " holds every title";
     }
-    const std::wstring last = Utf16(sim::kUnicodePlaylist[sim::kTrackCount - 1].name);
+    const std::wstring last = WideOf(sim::kUnicodePlaylist[sim::kTrackCount - 1].name);
     EXPECT_NE(last.find(L"\xD83C\xDFB5"), std::wstring::npos) << "U+1F3B5 as its surrogate pair";
 }
 
 // The windows are Unicode windows and hold the title whole, whichever protocol carries it: the
 // companion's own text, Winamp's caption, Nerine's title window.
 TEST(Simplayer, UnicodeWindowsHoldTheTitleWhole) {
-    const std::wstring title = Utf16(sim::kUnicodePlaylist[3].name);
+    const std::wstring title = WideOf(sim::kUnicodePlaylist[3].name);
     struct {
         const char* player;
         const char* windowClass;
