@@ -24,7 +24,7 @@
 
 #ifdef _WINDOWS_
 #define SWAP_IF(target, value, old) InterlockedCompareExchange((target), (value), (old))
-#define ADD(target, n) InterlockedExchangeAdd((target), (n))
+#define ADD(target, n)              InterlockedExchangeAdd((target), (n))
 #else
 typedef void* HANDLE;
 typedef void* HMODULE;
@@ -33,7 +33,7 @@ typedef long LONG;
 typedef unsigned long DWORD;
 typedef unsigned short WCHAR;
 #ifdef _WIN64
-typedef unsigned __int64 SIZE_T;
+__extension__ typedef unsigned long long SIZE_T; /* C89 has no 64-bit type: the compiler's own */
 #else
 typedef unsigned long SIZE_T;
 #endif
@@ -52,9 +52,11 @@ __declspec(dllimport) DWORD __stdcall GetLastError(void);
 __declspec(dllimport) HANDLE __stdcall FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* found);
 __declspec(dllimport) BOOL __stdcall FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 __declspec(dllimport) BOOL __stdcall FindClose(HANDLE search);
-__declspec(dllimport) HANDLE __stdcall CreateThread(void* security, SIZE_T stack, DWORD(__stdcall* start)(void*),
-                                                    void* parameter, DWORD flags, DWORD* id);
-__declspec(dllimport) HANDLE __stdcall CreateEventW(void* security, BOOL manual, BOOL initial, const WCHAR* name);
+__declspec(dllimport) HANDLE
+    __stdcall CreateThread(void* security, SIZE_T stack, DWORD(__stdcall* start)(void*), void* parameter,
+                           DWORD flags, DWORD* id);
+__declspec(dllimport) HANDLE
+    __stdcall CreateEventW(void* security, BOOL manual, BOOL initial, const WCHAR* name);
 __declspec(dllimport) BOOL __stdcall SetEvent(HANDLE event);
 __declspec(dllimport) BOOL __stdcall ResetEvent(HANDLE event);
 __declspec(dllimport) DWORD __stdcall WaitForSingleObject(HANDLE object, DWORD ms);
@@ -62,29 +64,29 @@ __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE object);
 __declspec(dllimport) HANDLE __stdcall GetProcessHeap(void);
 __declspec(dllimport) void* __stdcall HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
 __declspec(dllimport) BOOL __stdcall HeapFree(HANDLE heap, DWORD flags, void* block);
-__declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned code_page, DWORD flags, const char* text, int size,
-                                                        WCHAR* wide, int wide_size);
+__declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned code_page, DWORD flags, const char* text,
+                                                        int size, WCHAR* wide, int wide_size);
 __declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned code_page, DWORD flags, const WCHAR* wide,
-                                                        int wide_size, char* text, int size, const char* fallback,
-                                                        BOOL* used_fallback);
+                                                        int wide_size, char* text, int size,
+                                                        const char* fallback, BOOL* used_fallback);
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x2
-#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x4
-#define LOAD_WITH_ALTERED_SEARCH_PATH 0x8
-#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x100
-#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x800
-#define ERROR_INVALID_PARAMETER 87
-#define FILE_ATTRIBUTE_DIRECTORY 0x10
-#define INVALID_HANDLE_VALUE ((HANDLE)(long)-1)
-#define WAIT_OBJECT_0 0
-#define INFINITE 0xFFFFFFFF
-#define CP_ACP 0
-#define DLL_PROCESS_ATTACH 1
-#define SWAP_IF(target, value, old) __sync_val_compare_and_swap((target), (old), (value))
-#define ADD(target, n) __sync_fetch_and_add((target), (n))
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS       0x4
+#define LOAD_WITH_ALTERED_SEARCH_PATH                0x8
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR             0x100
+#define LOAD_LIBRARY_SEARCH_SYSTEM32                 0x800
+#define ERROR_INVALID_PARAMETER                      87
+#define FILE_ATTRIBUTE_DIRECTORY                     0x10
+#define INVALID_HANDLE_VALUE                         ((HANDLE)(long)-1)
+#define WAIT_OBJECT_0                                0
+#define INFINITE                                     0xFFFFFFFF
+#define CP_ACP                                       0
+#define DLL_PROCESS_ATTACH                           1
+#define SWAP_IF(target, value, old)                  __sync_val_compare_and_swap((target), (old), (value))
+#define ADD(target, n)                               __sync_fetch_and_add((target), (n))
 #endif
 
 #define PLUGIN_EXPORT __declspec(dllexport)
-#define TITLE_UNITS 256
+#define TITLE_UNITS   256
 
 enum { MAX_DRIVERS = 32 };
 /* A driver's worker: idle, in a call the application waits for, or in one it has given up on. */
@@ -165,7 +167,8 @@ static WCHAR* ThisFolder(DWORD room, DWORD* length) {
  * the altered search order still looks in the driver's folder first. */
 static HMODULE LoadByFullPath(const WCHAR* path) {
     HMODULE dll = LoadLibraryExW(path, 0, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!dll && GetLastError() == ERROR_INVALID_PARAMETER) dll = LoadLibraryExW(path, 0, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!dll && GetLastError() == ERROR_INVALID_PARAMETER)
+        dll = LoadLibraryExW(path, 0, LOAD_WITH_ALTERED_SEARCH_PATH);
     return dll;
 }
 
@@ -209,7 +212,8 @@ static void Perform(Driver* d) {
         } else {
             int size = WideCharToMultiByte(CP_ACP, 0, d->path, -1, 0, 0, 0, 0);
             char* path = size > 0 ? (char*)Allocate((SIZE_T)size) : 0;
-            if (path && WideCharToMultiByte(CP_ACP, 0, d->path, -1, path, size, 0, 0)) d->startPlayer(d->ctx, path);
+            if (path && WideCharToMultiByte(CP_ACP, 0, d->path, -1, path, size, 0, 0))
+                d->startPlayer(d->ctx, path);
             Release(path);
         }
         Release(d->path);
@@ -228,11 +232,8 @@ static DWORD __stdcall Worker(void* parameter) {
         if (d->closing) break;
         Perform(d);
         SetEvent(d->done);
-        /* Done before idle: the application hands the next call only to an idle worker. */
-        if (SWAP_IF(&d->state, IDLE, BUSY) == ABANDONED) {
-            ADD(&outstanding, -1);
-            SWAP_IF(&d->state, IDLE, ABANDONED);
-        }
+        /* A call the application gave up on: this worker may take calls again. */
+        if (SWAP_IF(&d->state, IDLE, ABANDONED) == ABANDONED) ADD(&outstanding, -1);
     }
     if (d->ctx) d->destroyPlayer(d->ctx); /* every context before its driver is unloaded */
     FreeLibrary(d->dll);
@@ -246,7 +247,8 @@ static DWORD __stdcall Worker(void* parameter) {
 
 /* Hands a call to the worker and waits at most the time-out. 0 when the worker is still in an
  * abandoned call (nothing is handed over), or when this call is abandoned now; path is then freed
- * here or by the worker. */
+ * here or by the worker. Only this thread moves a worker from idle to busy and back; the worker
+ * itself moves it from abandoned to idle when the call ends. */
 static int Call(Driver* d, int op, WCHAR* path) {
     if (SWAP_IF(&d->state, BUSY, IDLE) != IDLE) {
         Release(path);
@@ -256,10 +258,16 @@ static int Call(Driver* d, int op, WCHAR* path) {
     d->path = path;
     ResetEvent(d->done); /* a late call's signal */
     SetEvent(d->request);
-    if (WaitForSingleObject(d->done, timeoutMs) == WAIT_OBJECT_0) return 1;
-    ADD(&outstanding, 1);
-    if (SWAP_IF(&d->state, ABANDONED, BUSY) == BUSY) return 0;
-    ADD(&outstanding, -1); /* it ended just now */
+    if (WaitForSingleObject(d->done, timeoutMs) != WAIT_OBJECT_0) {
+        ADD(&outstanding, 1);
+        SWAP_IF(&d->state, ABANDONED, BUSY);
+        /* Ended between the time-out and now, so the worker saw it busy: taken back here. */
+        if (WaitForSingleObject(d->done, 0) != WAIT_OBJECT_0 ||
+            SWAP_IF(&d->state, IDLE, ABANDONED) != ABANDONED)
+            return 0;
+        ADD(&outstanding, -1);
+    }
+    SWAP_IF(&d->state, IDLE, BUSY);
     return 1;
 }
 

@@ -25,12 +25,12 @@ int wmain(int argc, wchar_t** argv) {
     UINT_PTR lifetime = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 60;
     CloseHandle(CreateThread(nullptr, 0, EndAfter, reinterpret_cast<void*>(lifetime), 0, nullptr));
     WNDCLASSW wc{};
-    wc.lpfnWndProc   = Hung;
-    wc.hInstance     = GetModuleHandleW(nullptr);
+    wc.lpfnWndProc = Hung;
+    wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = argv[1];
     if (!RegisterClassW(&wc)) return 1;
-    if (!CreateWindowExW(0, argv[1], L"hung", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, wc.hInstance,
-                         nullptr))
+    if (!CreateWindowExW(0, argv[1], L"hung", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                         wc.hInstance, nullptr))
         return 1;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

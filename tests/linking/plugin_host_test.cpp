@@ -17,12 +17,12 @@
 
 namespace {
 
-using Open      = int(__cdecl*)(unsigned long);
-using Name      = int(__cdecl*)(int, char*);
-using Read      = int(__cdecl*)(int, wchar_t*, int, int*);
-using Start     = int(__cdecl*)(int, const wchar_t*);
-using Count     = long(__cdecl*)();
-using CloseAll  = void(__cdecl*)();
+using Open = int(__cdecl*)(unsigned long);
+using Name = int(__cdecl*)(int, char*);
+using Read = int(__cdecl*)(int, wchar_t*, int, int*);
+using Start = int(__cdecl*)(int, const wchar_t*);
+using Count = long(__cdecl*)();
+using CloseAll = void(__cdecl*)();
 
 constexpr DWORD kTimeoutMs = 500;
 // Several times the time-out: the bound that a hung player must not cost, however loaded the machine.
@@ -40,20 +40,21 @@ class Plugin {
     explicit Plugin(const std::string& link) : dir_(BuildPath("examples/" + link + "/plugin/")) {
         CreateDirectoryA(dir_.c_str(), nullptr);
         for (const DriverInfo& d : kDrivers)
-            copied_ &= CopyFileA(DistPath(std::string(d.name) + ".dll").c_str(), Path(d.name).c_str(), FALSE) != 0;
-        copied_ &= CopyFileA(BuildPath("examples/" + link + "/plugin_host.dll").c_str(), Path("plugin_host").c_str(),
-                             FALSE) != 0;
+            copied_ &=
+                CopyFileA(DistPath(std::string(d.name) + ".dll").c_str(), Path(d.name).c_str(), FALSE) != 0;
+        copied_ &= CopyFileA(BuildPath("examples/" + link + "/plugin_host.dll").c_str(),
+                             Path("plugin_host").c_str(), FALSE) != 0;
         dll_ = copied_ ? LoadLibraryA(Path("plugin_host").c_str()) : nullptr;
         if (!dll_) return;
-        open   = Bind<Open>(dll_, "PluginOpen");
-        name   = Bind<Name>(dll_, "PluginPlayerName");
-        read   = Bind<Read>(dll_, "PluginRead");
-        start  = Bind<Start>(dll_, "PluginStart");
+        open = Bind<Open>(dll_, "PluginOpen");
+        name = Bind<Name>(dll_, "PluginPlayerName");
+        read = Bind<Read>(dll_, "PluginRead");
+        start = Bind<Start>(dll_, "PluginStart");
         outstanding = Bind<Count>(dll_, "PluginOutstanding");
-        close  = Bind<CloseAll>(dll_, "PluginClose");
+        close = Bind<CloseAll>(dll_, "PluginClose");
     }
     ~Plugin() { Unload(); }
-    Plugin(const Plugin&)            = delete;
+    Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
     bool ok() const { return dll_ && open && name && read && start && outstanding && close; }
@@ -77,12 +78,12 @@ class Plugin {
         dll_ = nullptr;
     }
 
-    Open open          = nullptr;
-    Name name          = nullptr;
-    Read read          = nullptr;
-    Start start        = nullptr;
-    Count outstanding  = nullptr;
-    CloseAll close     = nullptr;
+    Open open = nullptr;
+    Name name = nullptr;
+    Read read = nullptr;
+    Start start = nullptr;
+    Count outstanding = nullptr;
+    CloseAll close = nullptr;
 
   private:
     std::string dir_;
@@ -117,7 +118,8 @@ TEST_P(PluginHost, FindsTheDriversBesideItAndReadsTheTitleWhole) {
     EXPECT_EQ(position, 0);
 
     // Started through the plug-in's own StartPlayerW, which the shell runs with the options below.
-    SetEnvironmentVariableA("SIMPLAYER_OPTIONS", "--frozen --position 42 --track 4 --playlist unicode --lifetime 60");
+    SetEnvironmentVariableA("SIMPLAYER_OPTIONS",
+                            "--frozen --position 42 --track 4 --playlist unicode --lifetime 60");
     EXPECT_EQ(plugin.start(winamp, WideOf(SimPath(Winamp().simExe)).c_str()), 1);
     SetEnvironmentVariableA("SIMPLAYER_OPTIONS", nullptr);
     EXPECT_TRUE(WaitUntil([&] { return plugin.read(winamp, title, 256, &position) == 1; }, 10000));
@@ -151,7 +153,7 @@ TEST_P(PluginHost, AHungPlayerCostsItsTimeOutAndKeepsItsDriverLoadedUntilTheCall
     ASSERT_TRUE(plugin.ok()) << "the plug-in did not load or bind";
     ASSERT_EQ(plugin.open(kTimeoutMs), static_cast<int>(std::size(kDrivers)));
     int winamp = plugin.Index(Winamp().playerName);
-    int other  = plugin.Index(DriverRow("grebe").playerName);
+    int other = plugin.Index(DriverRow("grebe").playerName);
     ASSERT_GE(winamp, 0);
     ASSERT_GE(other, 0);
 
@@ -167,9 +169,10 @@ TEST_P(PluginHost, AHungPlayerCostsItsTimeOutAndKeepsItsDriverLoadedUntilTheCall
     EXPECT_EQ(plugin.outstanding(), 1);
     // The other drivers have workers of their own.
     double other_ms = Timed([&] { plugin.read(other, title, 256, &position); });
-    std::printf("plug-in (%s), time-out %lu ms: the hung player's first read returned after %.1f ms, the "
-                "second after %.1f ms; another driver's read took %.1f ms\n",
-                GetParam(), kTimeoutMs, first, second, other_ms);
+    std::printf(
+        "plug-in (%s), time-out %lu ms: the hung player's first read returned after %.1f ms, the "
+        "second after %.1f ms; another driver's read took %.1f ms\n",
+        GetParam(), kTimeoutMs, first, second, other_ms);
     EXPECT_LT(first, kBoundMs);
     EXPECT_LT(second, kBoundMs);
     EXPECT_LT(other_ms, kBoundMs);
