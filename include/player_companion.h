@@ -7,7 +7,8 @@
  * below, one at a time, alive exactly while the player runs, registered and titled in Unicode. Every
  * message but RCM_EJECT is sent and waited for with no time-out, so answer at once. lParam is
  * always 0; read wParam as (int)wParam, its low 32 bits, which may be negative. Answers are read as
- * signed 32-bit values. docs/companion-protocol.md in the release says the rest.
+ * signed 32-bit values. share/doc/player-drivers/docs/companion-protocol.md in the release says the
+ * rest.
  */
 #ifndef PLAYER_COMPANION_H
 #define PLAYER_COMPANION_H
