@@ -3,7 +3,13 @@
 # per run, and quiet steps that show everything when they fail.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX="$top/build/wineprefix"
+# The caller's Wine prefix when one is set (made absolute, as Wine wants it), else the project's own.
+if [ -n "${WINEPREFIX:-}" ]; then
+  case "$WINEPREFIX" in /*) ;; *) WINEPREFIX="$PWD/$WINEPREFIX" ;; esac
+else
+  WINEPREFIX="$top/build/wineprefix"
+fi
+export WINEPREFIX
 export WINEDEBUG=-all
 
 # Installs what is missing and prepares the Wine prefix, once per run: a script that another script
