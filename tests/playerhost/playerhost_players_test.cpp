@@ -46,8 +46,8 @@ TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
     for (const char* driver : {"kestrel.dll", "grebe"}) {
         Result r = Host({driver, "status"});
         EXPECT_EQ(r.code, 1u);
-        EXPECT_TRUE(
-            r.out.ends_with(": running no, title n/a, n/a/n/a, paused n/a, volume n/a, repeat n/a, shuffle n/a\n"))
+        EXPECT_TRUE(r.out.ends_with(
+            ": running no, title n/a, n/a/n/a, paused n/a, volume n/a, repeat n/a, shuffle n/a\n"))
             << r.out;
     }
 }

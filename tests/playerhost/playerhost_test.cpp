@@ -231,7 +231,7 @@ TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
         const char* asked;
         const char* set;  // the SetPlayerOptions call expected, or "" for none
         DWORD code;
-        const char* shown;  // in the status line, or the message with exit 4
+        const char* shown;         // in the status line, or the message with exit 4
         const char* unknown = "";  // the ids the player does not tell
     };
     const Case cases[] = {
@@ -582,7 +582,8 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
           {"FAKE_SHUFFLE", "1"},
           {"FAKE_TITLE", "a {b} }}"}},
          kAll,
-         "fake_driver|Fake Player|fake.exe|no|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a", 1},
+         "fake_driver|Fake Player|fake.exe|no|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a",
+         1},
         {{{"FAKE_POSITION", "-1"},
           {"FAKE_LENGTH", "59"},
           {"FAKE_VOLUME", "0"},
