@@ -815,6 +815,58 @@ TEST_F(HostFolder, DriverInAFolderNamedOutsideTheCodePage) {
     ExpectRefused(Run({dir_ + "nosuch.dll", "status"}), 3, {"no driver at " + dir_ + "nosuch.dll"});
 }
 
+// Export directories that a reader trusting their counts and offsets would follow out of the image
+// (and crash in list and auto): 0x80000001 names whose array's size wraps to 4 bytes in 32 bits, a
+// function table outside the image, and one whose size wraps too. Damaged copies of the stand-in
+// driver (tests/native/pe_variants.py), beside a copy of playerhost with the stand-in itself.
+TEST(PlayerhostDamaged, ExportTablesOutsideTheImageAreRefusedByPath) {
+    struct Case {
+        const char* variant;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"names-wrap", "has a damaged export table: its 2147483649 names at "},
+        {"functions-outside",
+         "has a damaged export table: its 22 functions at 0x7ffff000 lie outside the image"},
+        {"functions-wrap", "has a damaged export table: its 1073741825 functions at "},
+    };
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string dir =
+        Utf8Of(temp) + "playerhost_damaged_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryW(WideOf(dir).c_str(), nullptr);
+    std::vector<std::string> files = {"playerhost.exe", "fake_driver.dll"};
+    ASSERT_TRUE(CopyFileW(WideOf(HostPath()).c_str(), WideOf(dir + files[0]).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(WideOf(FakePath()).c_str(), WideOf(dir + files[1]).c_str(), FALSE));
+    std::string skipped;
+    for (const Case& c : cases) {
+        const std::string name = std::string("fake_driver-") + c.variant + ".dll";
+        ASSERT_TRUE(
+            CopyFileW(WideOf(FakeDir() + "\\damaged\\" + name).c_str(), WideOf(dir + name).c_str(), FALSE))
+            << name;
+        files.push_back(name);
+    }
+    const std::string host = dir + "playerhost.exe";
+    Fake fake;
+    // Every real driver is still listed and found; each damaged one is passed over with its reason.
+    Result list = HostAt(host, {"list"}, 20000);
+    EXPECT_EQ(list.code, 0u) << list.err;
+    EXPECT_EQ(list.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
+    Result chosen = HostAt(host, {"auto", "status", "--format", "{driver}"}, 20000);
+    EXPECT_EQ(chosen.code, 0u) << chosen.err;
+    EXPECT_EQ(chosen.out, "fake_driver\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const std::string name = std::string("fake_driver-") + c.variant + ".dll";
+        EXPECT_TRUE(Contains(list.err, "playerhost: list: skipped " + name + ": " + c.why)) << list.err;
+        ExpectRefused(HostAt(host, {dir + name, "status"}, 20000), 3,
+                      {"playerhost: " + dir + name + " " + c.why});
+    }
+    EXPECT_EQ(Lines(list.err).size(), 3u) << list.err;
+    for (const std::string& f : files) DeleteFileW(WideOf(dir + f).c_str());
+    RemoveDirectoryW(WideOf(dir).c_str());
+}
+
 // A driver deeper than MAX_PATH is found, read, loaded and bound like any other.
 TEST(PlayerhostUnicode, DriverBeyondMaxPath) {
     wchar_t temp[MAX_PATH];

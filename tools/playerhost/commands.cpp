@@ -178,6 +178,7 @@ std::string Skipped(const std::wstring& path, std::string why) {
     const std::string full = Utf8(path);
     const std::string file = Utf8(path.substr(path.find_last_of(L"\\/") + 1));
     if (why.rfind(full + " is ", 0) == 0) why = why.substr(full.size() + 4);
+    else if (why.rfind(full + " ", 0) == 0) why = why.substr(full.size() + 1);
     return "skipped " + file + ": " + why;
 }
 
