@@ -56,6 +56,23 @@ std::wstring Decode(UINT codePage, const std::string& s) {
     return out;
 }
 
+// UTF-8, with each lone surrogate written as \u and its four hex digits, which UTF-8 cannot carry.
+std::string Logged(const std::wstring& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool pair = IS_HIGH_SURROGATE(s[i]) && i + 1 < s.size() && IS_LOW_SURROGATE(s[i + 1]);
+        if (pair || (!IS_HIGH_SURROGATE(s[i]) && !IS_LOW_SURROGATE(s[i]))) {
+            out += Encode(CP_UTF8, s.substr(i, pair ? 2 : 1));
+            i += pair;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(s[i]));
+        out += hex;
+    }
+    return out;
+}
+
 struct State {
     std::wstring form, title, hang, slow, log, unknown, vanish;
     int repeat, shuffle, position, length, volume, paused, running, closes;
@@ -180,7 +197,7 @@ FAKE_API GetSongTitleW(Context* c, wchar_t* b, int capacity) {
     return 0;
 }
 FAKE_API StartPlayerW(Context* c, const wchar_t* path) {
-    Log("StartPlayerW", c, true, " " + (path ? Encode(CP_UTF8, path) : std::string("(null)")));
+    Log("StartPlayerW", c, true, " " + (path ? Logged(path) : std::string("(null)")));
     return 1;
 }
 // clang-format on

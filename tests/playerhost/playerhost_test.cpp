@@ -476,6 +476,30 @@ TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
     EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
 }
 
+// The command line stays UTF-16 on its way to the driver: a lone surrogate in a file name (which NTFS
+// allows) reaches StartPlayerW as it was given, not as U+FFFD; a driver of twenty exports cannot take
+// it in its code page, and says so.
+TEST(PlayerhostUnicode, LoneSurrogateReachesStartPlayerWUnchanged) {
+    const std::wstring path =
+        std::wstring(L"C:\\music\\a") + wchar_t(0xD800) + L"b" + wchar_t(0xDFFF) + L"\U0001F3B5.exe";
+    Fake fake;
+    Result r = HostWide({WideOf(FakePath()), L"start", path});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_TRUE(Contains(fake.CallText(), "StartPlayerW C:\\music\\a\\ud800b\\udfff\xf0\x9f\x8e\xb5.exe\n"))
+        << fake.CallText();
+
+    Fake ansi;
+    Result refused = HostWide({WideOf(FakePath("fake_ansi")), L"start", path});
+    ExpectRefused(refused, 4,
+                  {"fake_ansi has no StartPlayerW", "cannot be written in this system's ANSI code page"});
+    EXPECT_FALSE(Contains(ansi.CallText(), "StartPlayer")) << ansi.CallText();
+    // The message shows the lone surrogates as U+FFFD: UTF-8 to a pipe is always valid.
+    EXPECT_TRUE(Contains(refused.err,
+                         "a\xef\xbf\xbd"
+                         "b\xef\xbf\xbd"))
+        << refused.err;
+}
+
 // Not a terminal here: plain lines, one a second, and the context released at the end.
 TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
     Fake fake;

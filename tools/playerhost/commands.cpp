@@ -126,12 +126,14 @@ int Close(Driver& d, const Invocation& inv, const std::string& player, const Lim
 }
 
 int Start(Driver& d, const Invocation& inv, const std::string& player) {
+    // The path as the command line gave it, unit for unit, a lone surrogate included.
+    const std::wstring path = WideFromWtf8(inv.path);
     if (d.api().StartPlayerW) {
-        d.api().StartPlayerW(d.ctx(), Wide(inv.path).c_str());
+        d.api().StartPlayerW(d.ctx(), path.c_str());
     } else {
         // A driver of twenty exports takes the path in the ANSI code page, which may not hold it.
         std::string ansi;
-        if (!AnsiFromUtf8(inv.path, ansi))
+        if (!AnsiFromWide(path, ansi))
             return Fail(d.name() + " has no StartPlayerW, and " + inv.path +
                             " cannot be written in this system's ANSI code page",
                         kCannot);

@@ -157,7 +157,7 @@ std::wstring ExeDir() {
 }
 
 std::wstring DriverPath(const std::string& arg) {
-    std::wstring path = Wide(arg);
+    std::wstring path = WideFromWtf8(arg);
     if (path.find_first_of(L"\\/:") == std::wstring::npos)
         path = ExeDir() + (EndsWithDll(path) ? path : path + L".dll");
     DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
