@@ -36,6 +36,7 @@ namespace {
 
 std::vector<std::wstring> WidesOf(const std::vector<std::string>& args) {
     std::vector<std::wstring> wide;
+    wide.reserve(args.size());
     for (const std::string& a : args) wide.push_back(WideOf(a));
     return wide;
 }

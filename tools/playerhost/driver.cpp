@@ -223,7 +223,7 @@ bool Inspect(const std::wstring& path, bool byOrdinal, std::string& error) {
     for (int i = 0; i < kExportCount; ++i) {
         auto found = exports.find(kExportNames[i]);
         if (found != exports.end() && found->second.rva &&
-            (!byOrdinal || found->second.ordinal == uint64_t(i + 1)))
+            (!byOrdinal || found->second.ordinal == static_cast<uint64_t>(i) + 1))
             continue;
         if (missed++) missing += ", ";
         missing += byOrdinal ? std::to_string(i + 1) + " " + kExportNames[i] : kExportNames[i];

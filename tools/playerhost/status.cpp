@@ -124,7 +124,7 @@ Status ReadIdentity(const Driver& d) {
 Status ReadStatus(Driver& d) {
     const player_host::Api& api = d.api();
     PlayerContext* ctx = d.ctx();
-    const Status identity = ReadIdentity(d);
+    Status identity = ReadIdentity(d);
     if (!identity.running) return identity;
     Status s = identity;
     s.title = ReadTitle(d);
