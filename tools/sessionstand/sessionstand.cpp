@@ -44,14 +44,18 @@ F Bind(HMODULE module, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Once, before any object exists; callers on other threads wait for it.
 bool BindCombase() {
-    HMODULE combase = GetModuleHandleW(L"combase.dll");
-    if (!combase) combase = LoadLibraryW(L"combase.dll");
-    if (!combase) return false;
-    g_createString = Bind<msc::WindowsCreateStringFn>(combase, "WindowsCreateString");
-    g_deleteString = Bind<msc::WindowsDeleteStringFn>(combase, "WindowsDeleteString");
-    g_stringBuffer = Bind<msc::WindowsGetStringRawBufferFn>(combase, "WindowsGetStringRawBuffer");
-    return g_createString && g_deleteString && g_stringBuffer;
+    static const bool bound = [] {
+        HMODULE combase = GetModuleHandleW(L"combase.dll");
+        if (!combase) combase = LoadLibraryW(L"combase.dll");
+        if (!combase) return false;
+        g_createString = Bind<msc::WindowsCreateStringFn>(combase, "WindowsCreateString");
+        g_deleteString = Bind<msc::WindowsDeleteStringFn>(combase, "WindowsDeleteString");
+        g_stringBuffer = Bind<msc::WindowsGetStringRawBufferFn>(combase, "WindowsGetStringRawBuffer");
+        return g_createString && g_deleteString && g_stringBuffer;
+    }();
+    return bound;
 }
 
 // A text of the session as an HSTRING; a null text is the null HSTRING.
@@ -941,7 +945,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI
     DllGetActivationFactory(HSTRING classId, msc::IActivationFactory** factory) {
     if (!factory) return E_POINTER;
     *factory = nullptr;
-    if (!g_createString && !BindCombase()) return E_UNEXPECTED;
+    if (!BindCombase()) return E_UNEXPECTED;
     UINT32 length = 0;
     const wchar_t* name = g_stringBuffer(classId, &length);
     if (length != msc::kManagerClassLength || !name ||
