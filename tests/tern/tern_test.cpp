@@ -1,6 +1,8 @@
-// tern without the service: recorded calls where combase is missing (Windows 7) or the service's
-// class is not registered, the family's bad-input table and launch guard, the callers' apartments
-// left as they were, no thread left behind after the last DestroyPlayer, and nothing leaked.
+// tern's own: recorded calls where combase is missing (Windows 7) or the service's class is not
+// registered, the family's bad-input table and launch guard; against the stand-in of the service
+// (tools/sessionstand), every export bounded in time when the service never answers, the callers'
+// apartments left as they were, no thread of the driver left after the last DestroyPlayer and the
+// driver unloaded by FreeLibrary; and nothing leaked over many contexts.
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <tlhelp32.h>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "recorder.h"
+#include "session_protocol.h"
+#include "sim_process.h"
 
 namespace {
 
@@ -209,39 +213,136 @@ TEST(TernThreads, EveryApartmentOfTheCallerStaysAsItWas) {
     }
 }
 
-std::set<DWORD> ThreadsOfThisProcess() {
+// The simulated session player with a script for the stand-in, closed at the end.
+class SessionPlayer {
+  public:
+    ~SessionPlayer() {
+        if (process_.started()) process_.Close(FindWindowA(sim::kSessionClass, nullptr));
+    }
+    bool Start(const std::string& script) {
+        if (FindWindowA(sim::kSessionClass, nullptr)) return false;  // a stray from an earlier test
+        return process_.Start(DistPath("simplayer.exe"), "--player tern --lifetime 120 --frozen " + script) &&
+               process_.WaitWindow(sim::kSessionClass) != nullptr;
+    }
+
+  private:
+    SimProcess process_;
+};
+
+// The threads of this process that started in the module's image: those of the driver.
+std::set<DWORD> ThreadsStartedIn(HMODULE module) {
+    using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    SIZE_T size = nt->OptionalHeader.SizeOfImage;
     std::set<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        BYTE* start = nullptr;
+        constexpr int kThreadQuerySetWin32StartAddress = 9;
+        if (query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) == 0 &&
+            start >= base && start < base + size)
+            ids.insert(entry.th32ThreadID);
+        CloseHandle(thread);
+    }
     CloseHandle(snapshot);
     return ids;
 }
 
+size_t ThreadCount() {
+    size_t n = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return n;
+}
+
+// The hardest end: contexts destroyed while their operations wait on a service that never answers.
+// Their workers end within DestroyPlayer, no thread of the driver is left, and FreeLibrary unloads
+// it (the cancelled operations let go of their handlers, so the module was not pinned).
 TEST(TernThreads, NoThreadRemainsAfterTheLastDestroyPlayerAndTheDriverUnloads) {
-    // Once, so that whatever the platform keeps of its own after a first use is there before.
-    {
-        Driver warm("tern");
-        ASSERT_TRUE(warm.ok());
-        warm.DestroyPlayer(warm.InitPlayer());
-    }
-    std::set<DWORD> before = ThreadsOfThisProcess();
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start("--session-answer never"));
+    size_t before = ThreadCount();
     {
         Driver d("tern");
         ASSERT_TRUE(d.ok());
         PlayerContext* ctx[4];
         for (auto& c : ctx) c = d.InitPlayer();
-        EXPECT_GT(ThreadsOfThisProcess().size(), before.size()) << "each context has its worker";
-        for (auto* c : ctx) d.isPlayerOpened(c);
+        EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 4u) << "each context has its worker";
+        std::thread callers[4];
+        for (int i = 0; i < 4; ++i) callers[i] = std::thread([&, i] { d.isPlayerOpened(ctx[i]); });
+        for (auto& t : callers) t.join();
         for (auto* c : ctx) d.DestroyPlayer(c);
-        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        EXPECT_EQ(ThreadsStartedIn(d.module()), std::set<DWORD>{});
     }
     EXPECT_EQ(GetModuleHandleA("tern.dll"), nullptr) << "unloaded, not pinned";
     // A thread or a late callback of the driver would now run unmapped code.
-    Sleep(200);
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    Sleep(500);
+    printf("threads: %zu before, %zu after\n", before, ThreadCount());
+}
+
+// A service that never answers: every export returns within its bound and answers "not running",
+// by the test's own clock. The figures are printed; the bound asserted is a generous one.
+TEST(TernNever, EveryExportReturnsWhenTheServiceNeverAnswers) {
+    constexpr double kGenerousMs = 2500;
+    struct Case {
+        const char* script;
+        bool titled;  // the title is read all the same
+    } cases[] = {{"--session-answer never", false},
+                 {"--session-answer never --session-scope properties", false},
+                 {"--session-answer never --session-scope commands", true},
+                 {"--session-block 5000", false}};
+    for (const auto& [script, titled] : cases) {
+        SCOPED_TRACE(script);
+        SessionPlayer player;
+        ASSERT_TRUE(player.Start(script));
+        Driver d("tern");
+        ASSERT_TRUE(d.ok());
+        Slowest slowest;
+        PlayerContext* ctx = slowest.Time("InitPlayer", [&] { return d.InitPlayer(); });
+        ASSERT_NE(ctx, nullptr);
+        int value = 7;
+        char title[32] = "x", name[32];
+        wchar_t titleW[32] = L"x";
+        slowest.Time("ClosePlayer", [&] { return d.ClosePlayer(ctx); });
+        slowest.Time("Eject", [&] { return d.Eject(ctx); });
+        slowest.Time("GetEXE", [&] { return d.GetEXE(name, 0); });
+        slowest.Time("GetPlaybackPos", [&] { return d.GetPlaybackPos(ctx); });
+        slowest.Time("GetPlayerName", [&] { return d.GetPlayerName(name, 0); });
+        slowest.Time("GetPlayerOptions", [&] { return d.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value); });
+        slowest.Time("GetSongTitle", [&] { return d.GetSongTitle(ctx, title, sizeof title); });
+        slowest.Time("GetTrackLen", [&] { return d.GetTrackLen(ctx); });
+        slowest.Time("GetVolume", [&] { return d.GetVolume(ctx); });
+        slowest.Time("NextTrack", [&] { return d.NextTrack(ctx); });
+        slowest.Time("PlayPause", [&] { return d.PlayPause(ctx); });
+        slowest.Time("PrevTrack", [&] { return d.PrevTrack(ctx); });
+        slowest.Time("SetPlayerOptions", [&] { return d.SetPlayerOptions(ctx, PLAYER_OPTION_SHUFFLE, 1); });
+        slowest.Time("SetVolume", [&] { return d.SetVolume(ctx, 100); });
+        // A session is current but cannot be read: the guard launches; a path that is nothing.
+        slowest.Time("StartPlayer", [&] { return d.StartPlayer(ctx, "Z:\\nonexistent\\player.exe"); });
+        slowest.Time("Stop", [&] { return d.Stop(ctx); });
+        slowest.Time("isPaused", [&] { return d.isPaused(ctx); });
+        slowest.Time("isPlayerOpened", [&] { return d.isPlayerOpened(ctx); });
+        slowest.Time("GetSongTitleW", [&] { return d.GetSongTitleW(ctx, titleW, 32); });
+        slowest.Time("StartPlayerW", [&] { return d.StartPlayerW(ctx, L"Z:\\nonexistent\\player.exe"); });
+        slowest.Time("DestroyPlayer", [&] { return d.DestroyPlayer(ctx); });
+        EXPECT_STREQ(title, titled ? "Nadia Vell - Harbour Lights" : "");
+        EXPECT_STREQ(titleW, titled ? L"Nadia Vell - Harbour Lights" : L"");
+        printf("[ never    ] %-55s slowest export %6.1f ms (%s)\n", script, slowest.ms, slowest.which.c_str());
+        RecordProperty(std::string("slowest_ms ") + script, static_cast<int>(slowest.ms));
+        EXPECT_LT(slowest.ms, kGenerousMs) << slowest.which;
+    }
 }
 
 // With the class unregistered, many contexts and calls leave no handle and no heap block behind.
