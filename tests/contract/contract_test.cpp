@@ -33,10 +33,25 @@ const std::set<std::string> kAllowedImports[] = {
 // clock, combase bound at run time, the module reference its worker holds (and the pin, the last
 // resort), and the ANSI conversion of a title.
 const std::set<std::string> kSessionImports = {
-    "CloseHandle", "CreateEventW", "CreateThread", "DeleteCriticalSection", "EnterCriticalSection",
-    "FreeLibrary", "FreeLibraryAndExitThread", "GetModuleHandleExW", "GetProcAddress", "GetTickCount",
-    "InitializeCriticalSection", "LeaveCriticalSection", "LoadLibraryExW", "ResetEvent", "SetEvent", "Sleep",
-    "WaitForMultipleObjects", "WaitForSingleObject", "WideCharToMultiByte",
+    "CloseHandle",
+    "CreateEventW",
+    "CreateThread",
+    "DeleteCriticalSection",
+    "EnterCriticalSection",
+    "FreeLibrary",
+    "FreeLibraryAndExitThread",
+    "GetModuleHandleExW",
+    "GetProcAddress",
+    "GetTickCount",
+    "InitializeCriticalSection",
+    "LeaveCriticalSection",
+    "LoadLibraryExW",
+    "ResetEvent",
+    "SetEvent",
+    "Sleep",
+    "WaitForMultipleObjects",
+    "WaitForSingleObject",
+    "WideCharToMultiByte",
 };
 
 #if defined(__i386__)

@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "driver_table.h"
 #include "hostile.h"

@@ -4,9 +4,9 @@
 // apartments left as they were, no thread of the driver left after the last DestroyPlayer and the
 // driver unloaded by FreeLibrary; and nothing leaked over many contexts.
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <objbase.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,7 +31,8 @@ struct Slowest {
     auto Time(const char* name, F&& call) {
         auto start = std::chrono::steady_clock::now();
         auto result = call();
-        double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (took > ms) ms = took, which = name;
         return result;
     }
@@ -49,7 +50,8 @@ void ExpectNotRunning(Driver& d, PlayerContext* ctx, Slowest& slowest) {
     EXPECT_EQ(slowest.Time("GetTrackLen", [&] { return d.GetTrackLen(ctx); }), 0);
     EXPECT_EQ(slowest.Time("GetVolume", [&] { return d.GetVolume(ctx); }), -1);
     for (int option : {PLAYER_OPTION_REPEAT, PLAYER_OPTION_SHUFFLE}) {
-        EXPECT_EQ(slowest.Time("GetPlayerOptions", [&] { return d.GetPlayerOptions(ctx, option, &value); }), 0);
+        EXPECT_EQ(slowest.Time("GetPlayerOptions", [&] { return d.GetPlayerOptions(ctx, option, &value); }),
+                  0);
         EXPECT_EQ(slowest.Time("SetPlayerOptions", [&] { return d.SetPlayerOptions(ctx, option, 1); }), 0);
     }
     EXPECT_EQ(value, 7);
@@ -94,8 +96,9 @@ TEST(TernRecorded, WithoutTheServiceEveryExportAnswersNotRunning) {
         EXPECT_EQ(rec.world.Calls(), std::vector<std::string>{});
         d.DestroyPlayer(ctx);
         EXPECT_EQ(rec.world.blocksHeld, 0);
-        printf("%s: slowest export %.1f ms (%s)\n", runtime == Runtime::Missing ? "no combase" : "unregistered",
-               slowest.ms, slowest.which.c_str());
+        printf("%s: slowest export %.1f ms (%s)\n",
+               runtime == Runtime::Missing ? "no combase" : "unregistered", slowest.ms,
+               slowest.which.c_str());
     }
 }
 
@@ -155,7 +158,8 @@ TEST(TernRecorded, LaunchesUnderTheGuardWhenNoSessionIsCurrent) {
     std::vector<std::string> shell;
     for (const Call& c : rec.world.log)
         if (c.fn.rfind("ShellExecute", 0) == 0) shell.push_back(c.fn + " " + c.text);
-    EXPECT_EQ(shell, (std::vector<std::string>{"ShellExecuteA C:\\player.exe", "ShellExecuteW C:\\pl\xc3\xa4yer.exe"}));
+    EXPECT_EQ(shell, (std::vector<std::string>{"ShellExecuteA C:\\player.exe",
+                                               "ShellExecuteW C:\\pl\xc3\xa4yer.exe"}));
     EXPECT_EQ(rec.world.Count("FindWindowA"), 0) << "a session is no window";
     d.DestroyPlayer(ctx);
 }
@@ -235,7 +239,8 @@ std::set<DWORD> ThreadsStartedIn(HMODULE module) {
     auto query = reinterpret_cast<Query>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
     auto* base = reinterpret_cast<BYTE*>(module);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto* nt =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     SIZE_T size = nt->OptionalHeader.SizeOfImage;
     std::set<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -320,7 +325,8 @@ TEST(TernNever, EveryExportReturnsWhenTheServiceNeverAnswers) {
         slowest.Time("GetEXE", [&] { return d.GetEXE(name, 0); });
         slowest.Time("GetPlaybackPos", [&] { return d.GetPlaybackPos(ctx); });
         slowest.Time("GetPlayerName", [&] { return d.GetPlayerName(name, 0); });
-        slowest.Time("GetPlayerOptions", [&] { return d.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value); });
+        slowest.Time("GetPlayerOptions",
+                     [&] { return d.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value); });
         slowest.Time("GetSongTitle", [&] { return d.GetSongTitle(ctx, title, sizeof title); });
         slowest.Time("GetTrackLen", [&] { return d.GetTrackLen(ctx); });
         slowest.Time("GetVolume", [&] { return d.GetVolume(ctx); });
@@ -339,7 +345,8 @@ TEST(TernNever, EveryExportReturnsWhenTheServiceNeverAnswers) {
         slowest.Time("DestroyPlayer", [&] { return d.DestroyPlayer(ctx); });
         EXPECT_STREQ(title, titled ? "Nadia Vell - Harbour Lights" : "");
         EXPECT_STREQ(titleW, titled ? L"Nadia Vell - Harbour Lights" : L"");
-        printf("[ never    ] %-55s slowest export %6.1f ms (%s)\n", script, slowest.ms, slowest.which.c_str());
+        printf("[ never    ] %-55s slowest export %6.1f ms (%s)\n", script, slowest.ms,
+               slowest.which.c_str());
         RecordProperty(std::string("slowest_ms ") + script, static_cast<int>(slowest.ms));
         EXPECT_LT(slowest.ms, kGenerousMs) << slowest.which;
     }
