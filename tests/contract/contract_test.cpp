@@ -54,13 +54,10 @@ const std::set<std::string> kSessionImports = {
     "WideCharToMultiByte",
 };
 
-#if defined(__i386__)
-constexpr size_t kSizeTarget = 8192;
-#else
-constexpr size_t kSizeTarget = 7168;
-#endif
-// The media-session driver carries its worker, its COM calls and its completion handler.
-constexpr size_t kSessionSizeTarget = 14336;
+// The build's size targets (players/CMakeLists.txt): 8192 bytes on x86 and 7168 on x64; the
+// media-session driver, which carries its worker, its COM calls and its completion handler, 14336.
+constexpr size_t kSizeTarget = PLAYER_SIZE_TARGET;
+constexpr size_t kSessionSizeTarget = PLAYER_SESSION_SIZE_TARGET;
 
 bool IsSession(const DriverInfo& d) {
     return d.protocol == Protocol::MediaSession;
