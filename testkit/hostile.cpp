@@ -139,7 +139,8 @@ std::string GetOptions(const player_host::Api& api, const Profile& profile, Play
     switch (profile.options) {
     case OptionForm::ThroughPointer:
         if (!Flag(result)) return Describe("result is not 0 or 1", kGetPlayerOptions, args);
-        if (result == 0 && !unchanged)
+        // A media session's unknown value (the application does not say) reads 0 with the result 0.
+        if (result == 0 && !unchanged && !(profile.protocol == Protocol::MediaSession && *value == 0))
             return Describe("answered 0 but wrote the value", kGetPlayerOptions, args);
         break;
     case OptionForm::RepeatAsResult:

@@ -77,9 +77,9 @@ void FreeContext(PlayerContext* ctx) {
     if (ctx) HeapFree(GetProcessHeap(), 0, ctx);
 }
 
-int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool wide) {
-    if (HWND running = FindPlayerWindow(windowClass))
-        return static_cast<int>(reinterpret_cast<INT_PTR>(running));
+// The guard and the launch, once for both forms of Launch; inlined into each, so that a driver that
+// finds its player by a window carries no call more than it did.
+[[gnu::always_inline]] inline int Guarded(PlayerContext* ctx, const void* path, bool wide) {
     if (!ctx || !path) return 0;
     LONGLONG now = ClockNow();
     // The guard counts from the moment the previous launch request returned. A clock set back makes
@@ -93,6 +93,16 @@ int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool w
     }
     ctx->lastLaunch = ClockNow();
     return static_cast<int>(ctx->lastLaunch);
+}
+
+int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool wide) {
+    if (HWND running = FindPlayerWindow(windowClass))
+        return static_cast<int>(reinterpret_cast<INT_PTR>(running));
+    return Guarded(ctx, path, wide);
+}
+
+int LaunchGuarded(PlayerContext* ctx, const void* path, bool wide) {
+    return Guarded(ctx, path, wide);
 }
 
 int WholeTitle(wchar_t* buffer, int length, int capacity) {

@@ -9,6 +9,8 @@
 #     PLAYER text         what GetPlayerName answers
 #     EXE file            what GetEXE answers
 #     SIM file            the copy of simplayer that its StartPlayer launches in the tests
+#                         (a media-session driver has no window class and no executable: CLASS and
+#                         EXE stay empty, and SIM may)
 #     DESCRIPTION text    the DLL's VERSIONINFO description
 #     PROTOCOL name       winamp-window | nerine-window | companion-window | media-session: what it
 #                         speaks, and so which shared suites and which simulated player it gets
@@ -34,7 +36,13 @@ macro(player_driver name)
     if(row_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "drivers.cmake: ${name}: unknown column ${row_UNPARSED_ARGUMENTS}")
     endif()
-    foreach(column CLASS PLAYER EXE SIM DESCRIPTION PROTOCOL OPTIONS SOURCES)
+    set(required PLAYER DESCRIPTION PROTOCOL OPTIONS SOURCES)
+    if(NOT row_PROTOCOL STREQUAL "media-session")
+        list(APPEND required CLASS EXE SIM)
+    elseif(row_CLASS OR row_EXE)
+        message(FATAL_ERROR "drivers.cmake: ${name}: a media-session driver has no CLASS and no EXE")
+    endif()
+    foreach(column IN LISTS required)
         if(NOT row_${column})
             message(FATAL_ERROR "drivers.cmake: ${name} has no ${column}")
         endif()
@@ -80,6 +88,10 @@ player_driver(nerine
     DESCRIPTION "Nerine player driver" SOURCES nerine/nerine.cpp
     ALIASES GetPlayerOptions=NoOptions SetPlayerOptions=NoOptions
     PROTOCOL nerine-window OPTIONS none CLOSES_PLAYER SENDS_WITHOUT_LOOKUP)
+player_driver(tern
+    PLAYER "System media session" DESCRIPTION "System media session driver"
+    SOURCES tern/tern.cpp tern/session.cpp
+    PROTOCOL media-session OPTIONS through-pointer VOLUME_UNREADABLE)
 
 # One column of every row, or of the rows named after it, in table order.
 function(player_driver_column out column)

@@ -32,6 +32,9 @@ void FreeContext(PlayerContext* ctx);
 // StartPlayer and StartPlayerW: one guard in one context field, whichever form launched last; the
 // path goes to ShellExecuteW when it is wide, else to ShellExecuteA.
 int Launch(const char* windowClass, PlayerContext* ctx, const void* path, bool wide);
+// The guard and the launch alone, for a driver whose player is not found by a window: its caller
+// has found it not running.
+int LaunchGuarded(PlayerContext* ctx, const void* path, bool wide);
 inline int Launch(const char* windowClass, PlayerContext* ctx, const char* path) {
     return Launch(windowClass, ctx, path, false);
 }

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver_table.h"
 #include "hostile.h"
@@ -305,7 +306,15 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
            total / player_host::kAllExportCount, static_cast<unsigned long long>(seed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(kDrivers),
+// The drivers that find their player by a window; the media-session driver's suites are its own.
+std::vector<DriverInfo> WindowDrivers() {
+    std::vector<DriverInfo> drivers;
+    for (const DriverInfo& d : kDrivers)
+        if (d.protocol != Protocol::MediaSession) drivers.push_back(d);
+    return drivers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(WindowDrivers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,12 +97,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<sim::PlayerWindow> player;
     if (driver == "kestrel") player = sim::MakeWinamp(options);
     else if (driver == "nerine") player = sim::MakeNerine(options);
+    else if (driver == "tern") player = sim::MakeTern(options, error);
     else player = sim::MakeCompanion(driver, options);
 
     STARTUPINFOA startup{};
     GetStartupInfoA(&startup);
     int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    if (!player || !player->Create(GetModuleHandleA(nullptr), show)) return Fail("cannot create the window");
+    if (!player)
+        return Fail(error.empty() ? "cannot create the window"
+                                  : error + " (simplayer --help lists the options)");
+    if (!player->Create(GetModuleHandleA(nullptr), show)) return Fail("cannot create the window");
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -50,6 +50,7 @@ const char kHelp[] =
     "  --frozen               the position stands still (default: it advances while playing)\n"
     "  --lifetime S           exit by itself after S seconds (default: run until closed)\n"
     "  --title-window 0|1     Nerine player: 0 answers no title window (default: 1)\n"
+    "  --session-NAME VALUE   the media session's script (--player tern): see tools/simplayer/README.md\n"
     "  -h, --help             this text\n"
     "\n"
     "Exit codes: 0 closed, or --help; 2 a bad option or no player to play.\n";
@@ -86,6 +87,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                                               "--title-window", "--playlist"};
         bool known = false;
         for (const char* v : kValued) known = known || name == v;
+        // The media session's script, which the session player reads.
+        if (!known && name.rfind("--session-", 0) == 0 && i + 1 < args.size()) {
+            o.session.emplace_back(name, args[++i]);
+            continue;
+        }
         if (!known) {
             error = "unknown option " + name;
             return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -22,6 +23,8 @@ struct Options {
     bool titleWindow = true;            // Nerine: false answers 0 for the title window
     const Track* playlist = kPlaylist;  // --playlist default|unicode
     bool help = false;
+    // The media session's script (--session-*), read by the session player (tern.cpp).
+    std::vector<std::pair<std::string, std::string>> session;
 };
 
 // The options with their defaults, as --help prints them.

@@ -65,5 +65,7 @@ class PlayerWindow {
 std::unique_ptr<PlayerWindow> MakeCompanion(const std::string& driver, const Options& options);
 std::unique_ptr<PlayerWindow> MakeWinamp(const Options& options);
 std::unique_ptr<PlayerWindow> MakeNerine(const Options& options);
+// A player with a system media session; null with error set when its script is bad.
+std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& error);
 
 }  // namespace sim

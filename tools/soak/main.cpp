@@ -34,6 +34,7 @@
 
 #include "hostile.h"
 #include "paths.h"
+#include "sim_launch.h"
 #include "sim_process.h"
 
 namespace {
@@ -162,7 +163,7 @@ bool HeapInUse(unsigned long long& total, std::string& why) {
 class Soak {
   public:
     Soak(const Settings& s, const DriverInfo& profile, const player_host::Api& api)
-        : s_(s), profile_(profile), api_(api), simPath_(SimPath(profile.simExe)) {}
+        : s_(s), profile_(profile), api_(api), simPath_(SimProgram(profile)), simClass_(SimClass(profile)) {}
 
     // One phase: the host threads, the controller and the watchdog for this long.
     void Run(int seconds, uint64_t phaseSeed) {
@@ -209,7 +210,7 @@ class Soak {
         }
     }
 
-    HWND Window() const { return FindWindowA(profile_.windowClass, nullptr); }
+    HWND Window() const { return FindWindowA(simClass_, nullptr); }
 
     std::string PlayerOptions(hostile::Rng& rng) {
         static const char* const kStates[] = {"playing", "paused", "stopped"};
@@ -219,7 +220,29 @@ class Soak {
                  "--lifetime 60 --state %s --track %u --position %u --volume %u --repeat %u --shuffle %u",
                  kStates[rng.Below(3)], 1 + rng.Below(4), rng.Below(150), rng.Below(256), rng.Below(2),
                  rng.Below(2));
-        return options;
+        std::string all = SimChoice(profile_) + options;
+        // A media session's service answers as its script says: often at once, else hostile.
+        if (profile_.protocol == Protocol::MediaSession) {
+            static const char* const kScripts[] = {
+                "",
+                "--session-answer sync",
+                "--session-answer late --session-delay 300",
+                "--session-answer late --session-delay 3000",
+                "--session-answer never",
+                "--session-answer never --session-scope properties",
+                "--session-answer error",
+                "--session-answer fail --session-scope commands",
+                "--session-block 1500",
+                "--session-vanish 1",
+                "--session-nulls 1",
+                "--session-title huge",
+                "--session-title surrogate",
+                "--session-title empty",
+            };
+            all += " ";
+            all += rng.OneIn(2) ? kScripts[0] : kScripts[rng.Below(std::size(kScripts))];
+        }
+        return all;
     }
 
     // Starts the player, either as a host would (through the driver's StartPlayer, with the options
@@ -240,7 +263,7 @@ class Soak {
         if (!player.Start(simPath_, options)) return false;
         g_player = player.handle();
         // A player that ended at once counts as started: the controller sees it gone.
-        if (!player.WaitWindow(profile_.windowClass, 20000) && !player.WaitExit(0)) {
+        if (!player.WaitWindow(simClass_, 20000) && !player.WaitExit(0)) {
             g_player = nullptr;
             player.End();
             return false;
@@ -309,6 +332,7 @@ class Soak {
     const DriverInfo& profile_;
     const player_host::Api& api_;
     std::string simPath_;
+    const char* simClass_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> watchdogStop_{false};
 };
@@ -367,8 +391,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "soak: cannot load and bind %s\n", dll.c_str());
         return 2;
     }
-    if (FindWindowA(profile->windowClass, nullptr)) {
-        fprintf(stderr, "soak: a window of class %s exists already\n", profile->windowClass);
+    if (FindWindowA(SimClass(*profile), nullptr)) {
+        fprintf(stderr, "soak: a window of class %s exists already\n", SimClass(*profile));
         return 2;
     }
 
