@@ -22,7 +22,9 @@ class HostileWindow {
   public:
     // A window of `windowClass` whose text is `text` (UTF-16; an ANSI window gets its low bytes),
     // registered with RegisterClassW when `unicode` is set, else with RegisterClassA, so that the
-    // driver's A or W read reaches the window procedure without the window manager's conversion.
+    // driver's read of the same form reaches the window procedure without the window manager's
+    // conversion. A read of the other form is converted, and a hostile answer can make the
+    // conversion itself write outside the reader's buffer (Wine terminates at the claimed length).
     HostileWindow(const char* windowClass, bool unicode, std::wstring text, TextAnswer answer);
     ~HostileWindow();
     HostileWindow(const HostileWindow&) = delete;
