@@ -112,7 +112,9 @@ std::string SongTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), int w
         return Describe("wrote outside the buffer", which, args);
     int n = TerminatedLength(buffer, capacity);
     if (n < 0) return Describe("title not terminated within the capacity", which, args);
-    if (result != n) return Describe("answered a length other than the title's", which, args);
+    // The result has no meaning at the interface, but a length it never exceeds the buffer's.
+    if (result < 0 || result > capacity - 1)
+        return Describe("reported more than the buffer holds", which, args);
     // A title cut at the capacity keeps a character beyond the BMP whole or drops it: never a high
     // half at the end of a full buffer.
     if constexpr (sizeof(Unit) == 2) {
