@@ -13,8 +13,10 @@
  *   0, strings are zero-terminated ANSI in buffers the caller owns (UTF-16 in the W forms).
  * - Volume runs 0 (silent) to 255 (full). SetVolume passes a value outside that range on, converted
  *   but not clamped; a player that keeps it off its own scale is then read back by GetVolume
- *   outside 0 to 255 as well (300 as 298 to 300, -1 as 0 or -1, by driver). Clamp in the host to
- *   stay within 0 to 255. kestrel's and tern's GetVolume is always -1.
+ *   outside 0 to 255 as well (300 as 298 to 300, -1 as 0 or -1, by driver). Any answer outside the
+ *   player's scale is converted unclamped too: grebe -54760577 to 54761088, sorbet any value, gxp
+ *   and rzx 0 to 42949672, nerine -32768 to 32768. Clamp in the host to stay within 0 to 255.
+ *   kestrel's and tern's GetVolume is always -1.
  * - Results described as "none defined" mean nothing and must not be acted on.
  * - Without the player every command sends nothing, and the queries answer: isPlayerOpened,
  *   GetPlaybackPos, GetTrackLen and GetVolume 0 (kestrel's GetVolume -1); GetSongTitle the empty
@@ -88,13 +90,15 @@ PLAYER_IMPORT int PLAYER_CALL GetPlayerName(char* buffer, int unused);
  * grebe, sorbet, rzx: returns the repeat value itself for id 1, else 0; value is never written.
  * nerine: 0. */
 PLAYER_IMPORT int PLAYER_CALL GetPlayerOptions(PlayerContext* ctx, int option, int* value);
-/* Leaves the title, or the empty string, in buffer; a null buffer or a capacity below 1 is left
- * untouched and nothing is sent. None defined. */
+/* Leaves the title, or the empty string, in buffer: at most capacity - 1 bytes and a terminator,
+ * whatever length the player's window claims. A null buffer or a capacity below 1 is left untouched
+ * and nothing is sent. None defined. */
 PLAYER_IMPORT int PLAYER_CALL GetSongTitle(PlayerContext* ctx, char* buffer, int capacity);
 /* The current track's length in seconds; kestrel passes Winamp's -1 (no length) on. */
 PLAYER_IMPORT int PLAYER_CALL GetTrackLen(PlayerContext* ctx);
-/* The volume 0 to 255, outside it only after an out-of-range SetVolume (see above); kestrel always
- * returns -1 (the player's volume cannot be read). */
+/* The volume 0 to 255 while the player answers within its own scale; outside it after an
+ * out-of-range SetVolume or an answer off the player's scale, unclamped (ranges above); kestrel
+ * always returns -1 (the player's volume cannot be read). */
 PLAYER_IMPORT int PLAYER_CALL GetVolume(PlayerContext* ctx);
 /* A new context, or null when out of memory. */
 PLAYER_IMPORT PlayerContext* PLAYER_CALL InitPlayer(void);
@@ -112,7 +116,8 @@ PLAYER_IMPORT int PLAYER_CALL SetPlayerOptions(PlayerContext* ctx, int option, i
 /* Sets the volume 0 to 255; a value outside is converted as it is, not clamped. None defined. */
 PLAYER_IMPORT int PLAYER_CALL SetVolume(PlayerContext* ctx, int volume);
 /* Has the shell open path when the player is not running, at most once every 5 seconds per
- * context; a null context or path launches nothing. None defined. */
+ * context; a null context or path, or a path of MAX_PATH (260) units or more, launches nothing and
+ * leaves the guard as it was (0). None defined. */
 PLAYER_IMPORT int PLAYER_CALL StartPlayer(PlayerContext* ctx, const char* path);
 /* Stops playback. None defined. */
 PLAYER_IMPORT int PLAYER_CALL Stop(PlayerContext* ctx);

@@ -101,7 +101,7 @@ std::string SongTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), int w
     int bytes = length * static_cast<int>(sizeof(Unit));
     Unit* buffer = reinterpret_cast<Unit*>(area.Buffer(bytes, rng));
     if (rng.OneIn(12)) buffer = nullptr;
-    title(ctx, buffer, capacity);
+    int result = title(ctx, buffer, capacity);
     char args[80];
     snprintf(args, sizeof args, "%s %d units, capacity %d", buffer ? "buffer" : "null", length, capacity);
     if (!buffer || capacity < 1) {
@@ -112,6 +112,9 @@ std::string SongTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), int w
         return Describe("wrote outside the buffer", which, args);
     int n = TerminatedLength(buffer, capacity);
     if (n < 0) return Describe("title not terminated within the capacity", which, args);
+    // The result has no meaning at the interface, but a length it never exceeds the buffer's.
+    if (result < 0 || result > capacity - 1)
+        return Describe("reported more than the buffer holds", which, args);
     // A title cut at the capacity keeps a character beyond the BMP whole or drops it: never a high
     // half at the end of a full buffer.
     if constexpr (sizeof(Unit) == 2) {

@@ -59,14 +59,11 @@ HWND WINAPI FakeFindWindowA(LPCSTR cls, LPCSTR name) {
     return Answered(kPlayerWnd);
 }
 
-// A text copied as the window manager copies it: at most capacity - 1 units and a terminator.
+// A text copied as the world answers it: honestly, at most capacity - 1 units and a terminator, as
+// the window manager copies it; or as a hostile window does.
 template <typename Unit>
 LRESULT CopyText(const std::basic_string<Unit>& text, Unit* buffer, WPARAM capacity) {
-    if (capacity == 0) return 0;
-    size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n * sizeof(Unit));
-    buffer[n] = 0;
-    return static_cast<LRESULT>(n);
+    return static_cast<LRESULT>(hostile::WriteText(g_world->textAnswer, text, buffer, capacity));
 }
 
 // SendMessageA and SendMessageW: WM_GETTEXT to the title window copies its text in the form's units.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "hostile_text.h"
 
 // Handles the scripted world hands out; never real windows.
 inline const HWND kPlayerWnd = reinterpret_cast<HWND>(0x1001);
@@ -46,6 +47,9 @@ struct World {
     // cut by units as the window manager cuts them, a surrogate pair split as it comes.
     std::wstring captionW;
     std::wstring titleTextW;
+    // How every text read of either window is answered: as the window manager copies it, or as a
+    // hostile window of the reader's process does (GetWindowText passes that answer on).
+    hostile::TextAnswer textAnswer = hostile::TextAnswer::Honest;
     bool titleWindowAlive = true;
     HWND foreground = kForegroundWnd;
     DWORD foregroundThread = kForegroundThread;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "player.h"
+#include "title.h"
 
 // No runtime: this is the PE entry point itself. Nothing to set up or tear down for any reason code.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
@@ -40,6 +41,15 @@ ULONGLONG SecondsOf(ULONGLONG ticks) {
 
 // A launch is allowed only when more than this many seconds have passed since the last one.
 constexpr LONGLONG kLaunchGuardSeconds = 5;
+
+// A path of MAX_PATH units or more: the shell's functions are made for shorter ones, and some
+// copy the path into a buffer of MAX_PATH on their stack. Counted up to the limit, never beyond.
+template <typename Unit>
+bool TooLong(const Unit* path) {
+    for (int i = 0; i < MAX_PATH; ++i)
+        if (!path[i]) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -81,6 +91,7 @@ void FreeContext(PlayerContext* ctx) {
 // finds its player by a window carries no call more than it did.
 [[gnu::always_inline]] inline int Guarded(PlayerContext* ctx, const void* path, bool wide) {
     if (!ctx || !path) return 0;
+    if (wide ? TooLong(static_cast<const wchar_t*>(path)) : TooLong(static_cast<const char*>(path))) return 0;
     LONGLONG now = ClockNow();
     // The guard counts from the moment the previous launch request returned. A clock set back makes
     // the difference negative and blocks until it has passed that moment again.
@@ -108,6 +119,14 @@ int LaunchGuarded(PlayerContext* ctx, const void* path, bool wide) {
 int WholeTitle(wchar_t* buffer, int length, int capacity) {
     if (length > 0 && length == capacity - 1 && IS_HIGH_SURROGATE(buffer[length - 1])) buffer[--length] = 0;
     return length;
+}
+
+int BoundTitle(char* buffer, LONG_PTR answer, int capacity) {
+    return BoundedTitle(buffer, answer, capacity);
+}
+
+int BoundTitle(wchar_t* buffer, LONG_PTR answer, int capacity) {
+    return WholeTitle(buffer, BoundedTitle(buffer, answer, capacity), capacity);
 }
 
 void CopyName(char* buffer, const char* name) {

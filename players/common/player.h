@@ -50,6 +50,12 @@ int IsOpened(const char* windowClass);
 // Returns the length that remains.
 int WholeTitle(wchar_t* buffer, int length, int capacity);
 
+// A title as the window wrote it into buffer[0..capacity), capacity >= 1, and the length it answered,
+// which is only a claim (title.h): terminates the buffer and returns the length kept, at most
+// capacity - 1. The wide form then keeps a character beyond the BMP whole or leaves it out (WholeTitle).
+int BoundTitle(char* buffer, LONG_PTR answer, int capacity);
+int BoundTitle(wchar_t* buffer, LONG_PTR answer, int capacity);
+
 // Whole seconds since 1970-01-01 UTC.
 LONGLONG ClockNow();
 

@@ -17,7 +17,7 @@ int Title(const char* windowClass, Unit* buffer, int capacity, int(WINAPI* read)
     HWND window = player::FindPlayerWindow(windowClass);
     if (!window) return 0;
     player::Send(window, RCM_UPDATETITLE);
-    return read(window, buffer, capacity);
+    return player::BoundTitle(buffer, read(window, buffer, capacity), capacity);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ int SongTitle(const char* windowClass, char* buffer, int capacity) {
 }
 
 int SongTitleW(const char* windowClass, wchar_t* buffer, int capacity) {
-    return player::WholeTitle(buffer, Title(windowClass, buffer, capacity, GetWindowTextW), capacity);
+    return Title(windowClass, buffer, capacity, GetWindowTextW);
 }
 
 int Eject(const char* windowClass) {

@@ -59,9 +59,10 @@ int SongTitle(Unit* buffer, int capacity, int(WINAPI* read)(HWND, Unit*, int)) {
     buffer[0]   = 0;
     HWND window = Winamp();
     if (!window) return 0;
+    // What the window leaves unwritten reads as the caption's end, whatever length it claims.
     Unit caption[kCaptionBuffer];
-    int length = read(window, caption, kCaptionBuffer);
-    if (length < 0) length = 0;
+    for (Unit& unit : caption) unit = 0;
+    int length = player::BoundTitle(caption, read(window, caption, kCaptionBuffer), kCaptionBuffer);
     return kestrel::CopyTitle(buffer, capacity, caption, kestrel::TitleLength(caption, length));
 }
 

@@ -73,10 +73,11 @@ int SongTitle(Unit* buffer, int capacity, LRESULT(WINAPI* send)(HWND, UINT, WPAR
     HWND window = Nerine();
     if (!window) return 0;
     // The handle is not tested: a null or vanished title window fails WM_GETTEXT, which leaves the
-    // empty string in place.
+    // empty string in place. The window's answer is a claim that the bound checks against the buffer.
     auto title = reinterpret_cast<HWND>(SendMessageA(window, NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
-    return static_cast<int>(
-        send(title, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+    return player::BoundTitle(
+        buffer, send(title, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)),
+        capacity);
 }
 
 // Position and length are asked for only when the player is not stopped.
@@ -185,7 +186,7 @@ PLAYER_API isPlayerOpened(PlayerContext*) {
 }
 
 PLAYER_API GetSongTitleW(PlayerContext*, wchar_t* buffer, int capacity) {
-    return player::WholeTitle(buffer, SongTitle(buffer, capacity, SendMessageW), capacity);
+    return SongTitle(buffer, capacity, SendMessageW);
 }
 
 PLAYER_API StartPlayerW(PlayerContext* ctx, const wchar_t* path) {

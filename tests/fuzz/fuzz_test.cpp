@@ -1,7 +1,9 @@
 // Every export of every driver against a seeded random world: answers from the whole 32-bit range
 // and the special values, a window that appears and vanishes between any two platform calls,
 // captions and titles of random bytes and lengths (and of random UTF-16 units with surrogate halves
-// for the W form), random handles, a random clock and failing heap,
+// for the W form), read honestly or as a hostile window answers (no terminator, a claimed length
+// above the buffer, INT_MAX, negative or below what was written), random handles, a random clock
+// and failing heap,
 // with the hostile host's arguments (testkit/hostile.h: guarded buffers, any option id, any
 // capacity). Checked in every round: no crash, no write outside a buffer, the answers the interface
 // promises, messages only to a handle that a lookup returned or the player answered (the null
@@ -214,6 +216,11 @@ class Fuzz : public ::testing::TestWithParam<DriverInfo> {
             w.captionW = RandomWideText(rng);
             w.titleTextW = RandomWideText(rng);
         }
+        // Half the rounds read from a hostile window: no terminator, or a claim above the buffer,
+        // INT_MAX, negative or below what was written.
+        w.textAnswer = rng.OneIn(2)
+                           ? hostile::TextAnswer::Honest
+                           : hostile::kHostileTextAnswers[rng.Below(std::size(hostile::kHostileTextAnswers))];
         w.titleWindowAlive = !rng.OneIn(4);
         HWND foregrounds[] = {nullptr, kPlayerWnd, kForegroundWnd, RandomHandle(rng)};
         w.foreground = foregrounds[rng.Below(4)];

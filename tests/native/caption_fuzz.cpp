@@ -1,6 +1,9 @@
 // Fuzzes the caption-to-title cut natively under AddressSanitizer and UBSan, in both of its forms (the
 // ANSI caption and the wide one). Every input is a caption plus a capacity; the properties below must
-// hold for all of them.
+// hold for all of them. The caption also comes as a hostile window of the host's own process leaves
+// it in the working buffer (any bytes, NULs among them or none at all) with any claimed length, which
+// the bound of players/common/title.h must make safe to cut.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "caption.h"
+#include "title.h"
 
 namespace {
 
@@ -29,6 +33,54 @@ void Check(bool ok, const char* what) {
         fprintf(stderr, "property failed: %s\n", what);
         abort();
     }
+}
+
+constexpr int kWorkingBuffer = 2048;  // the driver's caption buffer, in units
+
+// The claims a window may answer with, picked by one byte of the input.
+long long Claim(uint8_t pick, int written) {
+    switch (pick % 7) {
+    case 0: return written;
+    case 1: return INT_MAX;
+    case 2: return -1;
+    case 3: return INT_MIN;
+    case 4: return 100000;
+    case 5: return kWorkingBuffer;
+    default: return pick / 7;  // below what was written, mostly
+    }
+}
+
+// The working buffer exactly as large as the driver's, zeroed as the driver zeroes it, then the
+// input's units as the window wrote them; the bound, then the cut within what it kept.
+template <typename Unit>
+void HostileCaption(const uint8_t* data, size_t size, bool wide) {
+    auto* caption = static_cast<Unit*>(malloc(sizeof(Unit) * kWorkingBuffer));
+    for (int i = 0; i < kWorkingBuffer; ++i) caption[i] = 0;
+    int written = 0;
+    for (size_t i = 0; i < size && written < kWorkingBuffer; ++written) {
+        // In UTF-16 two bytes make a unit, so that surrogate halves come up.
+        unsigned unit = data[i++];
+        if (wide && i < size) unit |= static_cast<unsigned>(data[i++]) << 8;
+        caption[written] = static_cast<Unit>(unit);
+    }
+    long long claim = Claim(size ? data[size - 1] : 0, written);
+    int before = 0;
+    while (before < kWorkingBuffer - 1 && caption[before]) ++before;
+    std::basic_string<Unit> original(caption, kWorkingBuffer);
+    int length = player::BoundedTitle(caption, claim, kWorkingBuffer);
+    Check(length >= 0 && length <= kWorkingBuffer - 1, "the bound keeps at most the buffer less one");
+    Check(caption[length] == 0, "the bound terminates");
+    Check(length <= before, "never past the first terminator");
+    Check(claim >= 0 || length == 0, "a negative claim keeps nothing");
+    Check(claim < 0 || length <= claim, "never more than the claim");
+    if (wide && length > 0 && length < before)
+        Check(!(player::IsHighHalf(static_cast<unsigned>(original[length - 1])) &&
+                player::IsLowHalf(static_cast<unsigned>(original[length]))),
+              "a claim never splits a pair");
+    int title = kestrel::TitleLength(caption, length);
+    Check(title >= 0 && title <= length, "the cut stays within what the bound kept");
+    Check(original.compare(0, length, caption, length) == 0, "the bound keeps what was written");
+    free(caption);
 }
 
 }  // namespace
@@ -71,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < capacity; ++i)
         Check(wideOut[i] == (i < copied ? wide[i] : 0), "wide prefix and fill");
     free(wideOut);
+
+    HostileCaption<char>(data + 1, size - 1, false);
+    HostileCaption<char16_t>(data + 1, size - 1, true);
     return 0;
 }
 

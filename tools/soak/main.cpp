@@ -4,7 +4,10 @@
 // random order with hostile arguments (testkit/hostile.h checks every answer), while a controller
 // starts the simulated player, lets it run for a random fraction of a second and then kills it
 // (TerminateProcess) or closes it cleanly, over and over. A watchdog fails the run when a call takes
-// longer than the stuck bound; a crash anywhere is reported with the export and the address.
+// longer than the stuck bound; a crash anywhere is reported with the export and the address. Now and
+// then the player is instead a window of the soak's own process (testkit/hostile_window.h) whose text
+// reads answer as a hostile window's do, which GetWindowText passes on for a window of the caller's
+// process.
 //
 // Memory is measured twice at rest, with every host thread joined and the player ended: after a
 // warm-up phase (a fifth of the run, at least a second) and at the end. The warm-up lets the heaps
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "hostile.h"
+#include "hostile_window.h"
 #include "paths.h"
 #include "sim_launch.h"
 #include "sim_process.h"
@@ -67,7 +71,7 @@ std::atomic<HANDLE> g_player{nullptr};  // the running player, ended on a fatal 
 struct Figures {
     std::atomic<long long> calls{0};
     std::atomic<long long> contexts{0};
-    std::atomic<int> kills{0}, closes{0}, hostCloses{0};
+    std::atomic<int> kills{0}, closes{0}, hostCloses{0}, inProcess{0};
     std::atomic<int> violations{0};
     std::atomic<long long> upMs{0};  // time with the player's window up
 };
@@ -271,10 +275,41 @@ class Soak {
         return true;
     }
 
+    static hostile::TextAnswer AnyTextAnswer(hostile::Rng& rng) {
+        constexpr size_t kCount = std::size(hostile::kHostileTextAnswers);
+        uint32_t pick = rng.Below(kCount + 1);
+        return pick == kCount ? hostile::TextAnswer::Honest : hostile::kHostileTextAnswers[pick];
+    }
+
+    // A player window in this process, as a Winamp-compatible shim keeps one beside its host: its
+    // text reads answer as a hostile window's do, changing while the host threads read, and
+    // GetWindowText passes those answers on rather than the window manager's copy. A Unicode window,
+    // as a Unicode player's is: the W reads meet its answers as they are, the A reads through the
+    // window manager's conversion (an ANSI window would meet the W reads with a conversion that
+    // itself writes a terminator at the claimed length, outside the reader's buffer).
+    void InProcessPlayer(hostile::Rng& rng) {
+        hostile::HostileWindow window(profile_.windowClass, true, L"Artist \xD83C\xDFB5 Song - Winamp",
+                                      AnyTextAnswer(rng));
+        if (!window.ok()) return Report("the player window of this process did not open");
+        ++g_figures.inProcess;
+        ULONGLONG up = GetTickCount64();
+        for (int steps = 1 + static_cast<int>(rng.Below(20)); steps > 0 && !stop_; --steps) {
+            Sleep(rng.Below(50));
+            window.SetAnswer(AnyTextAnswer(rng));
+        }
+        g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
+    }
+
     void Controller(uint64_t seed) {
         t_slot = kControllerSlot;
         hostile::Rng rng(seed);
-        while (!stop_) {
+        // The first player of a phase is always the in-process one, so that the warm-up has met it.
+        for (bool first = true; !stop_; first = false) {
+            if (first || rng.OneIn(4)) {
+                InProcessPlayer(rng);
+                Sleep(rng.Below(200));
+                continue;
+            }
             SimProcess player;
             if (!Launch(rng, player)) {
                 Report("the player did not start within 20 s");
@@ -419,10 +454,11 @@ int main(int argc, char** argv) {
     int violations = g_figures.violations.load();
     printf(
         "%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
-        "closed by hosts %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
+        "closed by hosts %d, in-process players %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
         g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(),
         s.threads, s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
-        g_figures.upMs.load() / (10LL * s.seconds), growthKiB, after / 1024, heapGrowth, violations);
+        g_figures.inProcess.load(), g_figures.upMs.load() / (10LL * s.seconds), growthKiB, after / 1024,
+        heapGrowth, violations);
     fflush(stdout);
     FreeLibrary(module);
     return violations ? 1 : 0;
