@@ -1,4 +1,4 @@
-# Prints a built driver's size against its target (8192 bytes on x86, 7168 on x64).
+# Prints a built driver's size against its target (8704 bytes on x86, 8192 on x64).
 file(SIZE ${FILE} size)
 get_filename_component(name ${FILE} NAME)
 message(STATUS "${name}: ${size} bytes (target ${TARGET})")

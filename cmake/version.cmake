@@ -57,8 +57,10 @@ function(player_pe_versions target)
     string(REPLACE "." ";" parts ${windows})
     list(GET parts 0 major)
     list(GET parts 1 minor)
-    # CMake gives the linker the image version from VERSION.
-    set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
     target_link_options(${target} PRIVATE -Wl,--major-os-version,${major},--minor-os-version,${minor}
         -Wl,--major-subsystem-version,${major},--minor-subsystem-version,${minor})
+    # Among the libraries, since CMake's link line sets the image version after the link options, from
+    # the VERSION property, which would also give an executable a versioned name.
+    target_link_libraries(${target} PRIVATE
+        -Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR})
 endfunction()

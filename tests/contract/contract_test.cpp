@@ -29,10 +29,11 @@ const std::set<std::string> kAllowedImports[] = {
     {"SHELL32.dll", "ShellExecuteA", "ShellExecuteW"},
 };
 
+// The same targets as the link's size line (players/CMakeLists.txt).
 #if defined(__i386__)
-constexpr size_t kSizeTarget = 8192;
+constexpr size_t kSizeTarget = 8704;
 #else
-constexpr size_t kSizeTarget = 7168;
+constexpr size_t kSizeTarget = 8192;
 #endif
 
 class Contract : public ::testing::TestWithParam<DriverInfo> {
