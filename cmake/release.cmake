@@ -56,3 +56,10 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)
 foreach(program IN LISTS shipped_programs)
     target_link_options(${program} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/linkmaps/${program}.map)
 endforeach()
+
+# The symbols zip (cmake --install --component symbols, which a plain install leaves out): for each
+# shipped program its debug file (cmake/symbols.cmake) and its link map, in a folder per width.
+foreach(program IN LISTS shipped_programs)
+    install(FILES ${PLAYER_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${program}>.debug ${CMAKE_BINARY_DIR}/linkmaps/${program}.map
+        DESTINATION ${release_arch} COMPONENT symbols EXCLUDE_FROM_ALL)
+endforeach()
