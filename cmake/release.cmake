@@ -45,7 +45,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
         tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/cmake/CMakeLists.txt
-        docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md)
+        docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md docs/debugging.md)
     get_filename_component(dir ${doc} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
 endforeach()
@@ -60,6 +60,6 @@ endforeach()
 # The symbols zip (cmake --install --component symbols, which a plain install leaves out): for each
 # shipped program its debug file (cmake/symbols.cmake) and its link map, in a folder per width.
 foreach(program IN LISTS shipped_programs)
-    install(FILES ${PLAYER_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${program}>.debug ${CMAKE_BINARY_DIR}/linkmaps/${program}.map
-        DESTINATION ${release_arch} COMPONENT symbols EXCLUDE_FROM_ALL)
+    install(FILES ${PLAYER_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${program}>.debug
+        ${CMAKE_BINARY_DIR}/linkmaps/${program}.map DESTINATION ${release_arch} COMPONENT symbols EXCLUDE_FROM_ALL)
 endforeach()

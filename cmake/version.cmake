@@ -4,7 +4,8 @@ include_guard(GLOBAL)
 
 # LegalCopyright: the licence's holder line, read from LICENSE at configure time so that it is kept
 # in one place; a change of LICENSE configures again.
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/LICENSE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE PLAYER_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 if(NOT PLAYER_COPYRIGHT)
     message(FATAL_ERROR "LICENSE has no line that starts with \"Copyright \"")

@@ -105,8 +105,8 @@ def main():
 
     # From each form of the report, through addr2line and gdb.
     from_offset = re.sub(r"module=\S+ offset=\S+", f"module={module} offset={offset}", to_address[0])
-    from_address = re.sub(r"module=\S+ address=\S+ base=\S+", f"module={module} address={address} base={base}",
-                          to_address[1])
+    from_address = re.sub(r"module=\S+ address=\S+ base=\S+",
+                          f"module={module} address={address} base={base}", to_address[1])
     for form, values in (("module+offset", from_offset), ("address and base", from_address)):
         output = bash(as_written(values + to_address[2] + resolve), work)
         resolved, _, gdb = output.partition("--- gdb\n")

@@ -18,16 +18,18 @@ LONG WINAPI Report(EXCEPTION_POINTERS* info) {
     auto* address = static_cast<char*>(info->ExceptionRecord->ExceptionAddress);
     HMODULE module = nullptr;
     char path[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           address, &module))
+    if (GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, address,
+            &module))
         GetModuleFileNameA(module, path, sizeof path);
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/') name = p + 1;
     auto offset = static_cast<unsigned long long>(address - reinterpret_cast<char*>(module));
     printf("exception %08lx in %s+0x%llx\n", info->ExceptionRecord->ExceptionCode, name, offset);
-    printf("at 0x%llx, %s loaded at 0x%llx\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(address)),
-           name, static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(module)));
+    printf("at 0x%llx, %s loaded at 0x%llx\n",
+           static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(address)), name,
+           static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(module)));
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "crash_host: cannot load %s (error %lu)\n", argv[1], GetLastError());
         return 2;
     }
-    auto init = reinterpret_cast<InitPlayerFn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "InitPlayer")));
+    auto init =
+        reinterpret_cast<InitPlayerFn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "InitPlayer")));
     auto title =
         reinterpret_cast<GetSongTitleFn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "GetSongTitle")));
     if (!init || !title) {

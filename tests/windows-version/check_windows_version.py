@@ -83,7 +83,8 @@ def main():
             os_version, subsystem, image = pe_versions(path)
             for field, value in (("OS version", os_version), ("subsystem version", subsystem)):
                 if value != number:
-                    faults.append(f"{name}: {field} {value[0]}.{value[1]}, the page says {number[0]}.{number[1]}")
+                    faults.append(f"{name}: {field} {value[0]}.{value[1]}, "
+                                  f"the page says {number[0]}.{number[1]}")
             if image != (major, minor):
                 faults.append(f"{name}: image version {image[0]}.{image[1]}, the release is {major}.{minor}")
     shipped = {f"{driver}.dll" for driver in drivers} | {
