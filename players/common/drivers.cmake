@@ -10,6 +10,8 @@
 #     EXE file            what GetEXE answers
 #     SIM file            the copy of simplayer that its StartPlayer launches in the tests
 #     DESCRIPTION text    the DLL's VERSIONINFO description
+#     PROTOCOL name       winamp-window | nerine-window | companion-window | media-session: what it
+#                         speaks, and so which shared suites and which simulated player it gets
 #     OPTIONS form        through-pointer | repeat-as-result | none: how its option calls answer
 #     SOURCES files...    below players/
 #     [COMPANION]         links the companions' shared message set
@@ -23,7 +25,7 @@ include_guard(GLOBAL)
 
 set(PLAYER_DRIVERS "")
 set(player_driver_flags COMPANION CLOSES_PLAYER SET_ANSWERS_ONE VOLUME_UNREADABLE SENDS_WITHOUT_LOOKUP)
-set(player_driver_values CLASS PLAYER EXE SIM DESCRIPTION OPTIONS)
+set(player_driver_values CLASS PLAYER EXE SIM DESCRIPTION PROTOCOL OPTIONS)
 set(player_driver_lists SOURCES ALIASES)
 
 macro(player_driver name)
@@ -32,11 +34,18 @@ macro(player_driver name)
     if(row_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "drivers.cmake: ${name}: unknown column ${row_UNPARSED_ARGUMENTS}")
     endif()
-    foreach(column CLASS PLAYER EXE SIM DESCRIPTION OPTIONS SOURCES)
+    foreach(column CLASS PLAYER EXE SIM DESCRIPTION PROTOCOL OPTIONS SOURCES)
         if(NOT row_${column})
             message(FATAL_ERROR "drivers.cmake: ${name} has no ${column}")
         endif()
     endforeach()
+    if(NOT row_PROTOCOL MATCHES "^(winamp-window|nerine-window|companion-window|media-session)$")
+        message(FATAL_ERROR "drivers.cmake: ${name}: PROTOCOL ${row_PROTOCOL} is not a protocol")
+    endif()
+    if(row_COMPANION AND NOT row_PROTOCOL STREQUAL "companion-window"
+            OR NOT row_COMPANION AND row_PROTOCOL STREQUAL "companion-window")
+        message(FATAL_ERROR "drivers.cmake: ${name}: COMPANION goes with PROTOCOL companion-window")
+    endif()
     if(NOT row_OPTIONS MATCHES "^(through-pointer|repeat-as-result|none)$")
         message(FATAL_ERROR "drivers.cmake: ${name}: OPTIONS ${row_OPTIONS} is not a form")
     endif()
@@ -49,28 +58,28 @@ endmacro()
 player_driver(kestrel
     CLASS "Winamp v1.x" PLAYER "Winamp 2.x" EXE winamp.exe SIM winamp.exe
     DESCRIPTION "Winamp 2.x driver" SOURCES kestrel/kestrel.cpp
-    OPTIONS through-pointer CLOSES_PLAYER VOLUME_UNREADABLE SENDS_WITHOUT_LOOKUP)
+    PROTOCOL winamp-window OPTIONS through-pointer CLOSES_PLAYER VOLUME_UNREADABLE SENDS_WITHOUT_LOOKUP)
 player_driver(grebe
     CLASS "MVS_REMOTE_CONTROL" PLAYER "foobar2000" EXE foobar2000.exe SIM foobar2000.exe
     DESCRIPTION "foobar2000 driver" SOURCES grebe/grebe.cpp COMPANION
-    OPTIONS repeat-as-result)
+    PROTOCOL companion-window OPTIONS repeat-as-result)
 player_driver(sorbet
     CLASS "MVS_REMOTE_CONTROL_WND" PLAYER "Winamp 3" EXE studio.exe SIM studio.exe
     DESCRIPTION "Winamp 3 driver" SOURCES sorbet/sorbet.cpp COMPANION
-    OPTIONS repeat-as-result)
+    PROTOCOL companion-window OPTIONS repeat-as-result)
 player_driver(rzx
     CLASS "Marvoss RZX control" PLAYER "RZX 3 player" EXE RZXPlayer.exe SIM RZXPlayer.exe
     DESCRIPTION "RZX 3 player driver" SOURCES rzx/rzx.cpp COMPANION
-    OPTIONS repeat-as-result)
+    PROTOCOL companion-window OPTIONS repeat-as-result)
 player_driver(gxp
     CLASS "GXPMVSRC_WINDOW" PLAYER "Windows Media Player" EXE gxplayer.exe SIM gxplayer.exe
     DESCRIPTION "Windows Media Player driver" SOURCES gxp/gxp.cpp COMPANION
-    OPTIONS through-pointer SET_ANSWERS_ONE)
+    PROTOCOL companion-window OPTIONS through-pointer SET_ANSWERS_ONE)
 player_driver(nerine
     CLASS "Nerine - Main Window" PLAYER "Nerine player" EXE nerine.exe SIM nerine.exe
     DESCRIPTION "Nerine player driver" SOURCES nerine/nerine.cpp
     ALIASES GetPlayerOptions=NoOptions SetPlayerOptions=NoOptions
-    OPTIONS none CLOSES_PLAYER SENDS_WITHOUT_LOOKUP)
+    PROTOCOL nerine-window OPTIONS none CLOSES_PLAYER SENDS_WITHOUT_LOOKUP)
 
 # One column of every row, or of the rows named after it, in table order.
 function(player_driver_column out column)
@@ -95,11 +104,16 @@ function(player_write_driver_table out)
         "    ThroughPointer,  // the value through the pointer, 1 for a served id, 0 otherwise\n"
         "    RepeatAsResult,  // the repeat value as the result, the pointer never written\n"
         "    None,            // no options: always 0\n};\n\n")
+    string(APPEND text "// What a driver speaks to its player.\nenum class Protocol {\n"
+        "    WinampWindow,     // Winamp's own main window\n"
+        "    NerineWindow,     // the Nerine player's own main window\n"
+        "    CompanionWindow,  // a companion plug-in's remote-control window\n"
+        "    MediaSession,     // the system's media sessions\n};\n\n")
     string(APPEND text "struct DriverInfo {\n    const char* name;         // dist/<name>.dll\n"
         "    const char* windowClass;  // the class its lookups ask for\n"
         "    const char* playerName;   // GetPlayerName\n    const char* exeName;      // GetEXE\n"
         "    const char* simExe;       // the copy of simplayer its StartPlayer launches\n"
-        "    const char* description;  // VERSIONINFO FileDescription\n    OptionForm options;\n"
+        "    const char* description;  // VERSIONINFO FileDescription\n    Protocol protocol;\n    OptionForm options;\n"
         "    bool closesPlayer;        // ClosePlayer ends the player\n"
         "    bool setAnswersOne;       // SetPlayerOptions answers 1 for any id\n"
         "    bool volumeUnreadable;    // GetVolume is always -1\n"
@@ -114,12 +128,21 @@ function(player_write_driver_table out)
         else()
             set(form None)
         endif()
+        string(REPLACE "-" ";" words ${PLAYER_DRIVER_${name}_PROTOCOL})
+        set(protocol "")
+        foreach(word IN LISTS words)
+            string(SUBSTRING ${word} 0 1 first)
+            string(SUBSTRING ${word} 1 -1 rest)
+            string(TOUPPER ${first} first)
+            string(APPEND protocol ${first}${rest})
+        endforeach()
         string(APPEND text "    {\n        .name = \"${name}\",\n"
             "        .windowClass = \"${PLAYER_DRIVER_${name}_CLASS}\",\n"
             "        .playerName = \"${PLAYER_DRIVER_${name}_PLAYER}\",\n"
             "        .exeName = \"${PLAYER_DRIVER_${name}_EXE}\",\n"
             "        .simExe = \"${PLAYER_DRIVER_${name}_SIM}\",\n"
             "        .description = \"${PLAYER_DRIVER_${name}_DESCRIPTION}\",\n"
+            "        .protocol = Protocol::${protocol},\n"
             "        .options = OptionForm::${form},\n")
         foreach(flag closesPlayer:CLOSES_PLAYER setAnswersOne:SET_ANSWERS_ONE
                 volumeUnreadable:VOLUME_UNREADABLE sendsWithoutLookup:SENDS_WITHOUT_LOOKUP)
