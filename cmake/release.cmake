@@ -47,7 +47,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
         tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
         examples/cmake/CMakeLists.txt
-        docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md)
+        docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md docs/debugging.md)
     get_filename_component(dir ${doc} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
 endforeach()
@@ -57,4 +57,11 @@ endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)
 foreach(program IN LISTS shipped_programs)
     target_link_options(${program} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/linkmaps/${program}.map)
+endforeach()
+
+# The symbols zip (cmake --install --component symbols, which a plain install leaves out): for each
+# shipped program its debug file (cmake/symbols.cmake) and its link map, in a folder per width.
+foreach(program IN LISTS shipped_programs)
+    install(FILES ${PLAYER_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${program}>.debug
+        ${CMAKE_BINARY_DIR}/linkmaps/${program}.map DESTINATION ${release_arch} COMPONENT symbols EXCLUDE_FROM_ALL)
 endforeach()

@@ -1,5 +1,5 @@
 // Every shipped DLL and EXE carries the project's version: the fixed numbers that Explorer shows, the
-// version strings, its own file name and the file type of what it is.
+// version strings, its own file name, the licence's copyright line and the file type of what it is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -34,6 +34,7 @@ TEST_P(VersionInfo, CarriesTheProjectVersion) {
     EXPECT_EQ(StringValue(info, "FileVersion"), EXPECTED_VERSION) << file;
     EXPECT_EQ(StringValue(info, "ProductVersion"), EXPECTED_VERSION) << file;
     EXPECT_EQ(StringValue(info, "OriginalFilename"), file);
+    EXPECT_EQ(StringValue(info, "LegalCopyright"), EXPECTED_COPYRIGHT) << file;
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
