@@ -154,13 +154,17 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         Form form;
         bool closes;  // the companions' ClosePlayer leaves the player running
     };
-    const Row rows[] = {
-        {"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL", kResult, false},
-        {"sorbet", "studio.exe", "MVS_REMOTE_CONTROL_WND", kResult, false},
-        {"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW", kPointer, false},
-        {"rzx", "RZXPlayer.exe", "Marvoss RZX control", kResult, false},
-        {"nerine", "nerine.exe", "Nerine - Main Window", kNone, true},
-    };
+    // Every row of the driver table but Winamp's, which the test above steers, and the media
+    // sessions, which have no window.
+    std::vector<Row> rows;
+    for (const DriverInfo& d : kDrivers) {
+        if (d.protocol == Protocol::WinampWindow || d.protocol == Protocol::MediaSession) continue;
+        Form form = d.options == OptionForm::ThroughPointer   ? kPointer
+                    : d.options == OptionForm::RepeatAsResult ? kResult
+                                                              : kNone;
+        rows.push_back({d.name, d.simExe, d.windowClass, form, d.closesPlayer});
+    }
+    ASSERT_FALSE(rows.empty());
     // Each step with what each form answers: the exit code, and what stdout (0) or stderr (4) shows.
     struct Step {
         std::vector<std::string> args;
