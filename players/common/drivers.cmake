@@ -1,7 +1,8 @@
 # The one table of drivers: every fact about a driver that the build, the tools, the tests and the
 # scripts need is written here once, in its row. The build derives from it the drivers' targets and
 # VERSIONINFO, the C++ table that the tests and tools include (driver_table.h), the simulator's
-# copies, the window-class locks, the test lists and build/<preset>/drivers.txt for the scripts.
+# copies, the window-class locks, the test lists, and build/<preset>/drivers.txt and driver_rows.tsv
+# for the scripts.
 # The drivers' own sources keep their own constants; the tests check them against this table.
 #
 # player_driver(NAME
@@ -146,6 +147,17 @@ function(player_write_driver_list out)
     set(text "")
     foreach(name IN LISTS PLAYER_DRIVERS)
         string(APPEND text "${name} ${PLAYER_DRIVER_${name}_SIM}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+endfunction()
+
+# The rows for the Python scripts (the release checks, the documents' check): a header line of the
+# columns, then one line per driver, its columns separated by tabs (a column may be empty).
+function(player_write_driver_rows out)
+    set(text "name\tprotocol\tclass\tplayer\texe\tsim\n")
+    foreach(name IN LISTS PLAYER_DRIVERS)
+        string(APPEND text "${name}\t${PLAYER_DRIVER_${name}_PROTOCOL}\t${PLAYER_DRIVER_${name}_CLASS}\t"
+            "${PLAYER_DRIVER_${name}_PLAYER}\t${PLAYER_DRIVER_${name}_EXE}\t${PLAYER_DRIVER_${name}_SIM}\n")
     endforeach()
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()
