@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@ inline std::vector<DriverInfo> RowsOf(Protocol protocol) {
     return rows;
 }
 
-// Names an instance after its driver, which the test output would otherwise show as bytes.
+// Names an instance after its driver, and shows a row as its name, which the test output would
+// otherwise show as bytes.
 inline std::string RowName(const ::testing::TestParamInfo<DriverInfo>& info) {
     return info.param.name;
+}
+inline void PrintTo(const DriverInfo& row, std::ostream* out) {
+    *out << row.name;
 }
 
 #ifdef PLAYER_TEST_DRIVER

@@ -183,8 +183,10 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
          {", shuffle on", "cannot read shuffle, so it cannot set it on", kNoOptions}},
         {{"shuffle", "toggle"}, {0, 0, 4}, {", shuffle off", ", shuffle n/a", kNoOptions}},
     };
+    int steered = 0;
     for (const Row& row : rows) {
         if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
+        ++steered;
         SCOPED_TRACE(row.driver);
         ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray player window";
         SimCleanup cleanup(row.windowClass);
@@ -219,6 +221,7 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
             EXPECT_NE(FindWindowA(row.windowClass, nullptr), nullptr) << "nothing else is sent";
         }
     }
+    EXPECT_GT(steered, 0) << "no driver of the table was built";
 }
 
 // A player installed in a folder named outside the ANSI code page starts through StartPlayerW, and
