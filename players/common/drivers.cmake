@@ -1,7 +1,8 @@
 # The one table of drivers: every fact about a driver that the build, the tools, the tests and the
 # scripts need is written here once, in its row. The build derives from it the drivers' targets and
 # VERSIONINFO, the C++ table that the tests and tools include (driver_table.h), the simulator's
-# copies, the window-class locks, the test lists and build/<preset>/drivers.txt for the scripts.
+# copies, the window-class locks, the test lists, and build/<preset>/drivers.txt and driver_rows.tsv
+# for the scripts.
 # The drivers' own sources keep their own constants; the tests check them against this table.
 #
 # player_driver(NAME
@@ -109,76 +110,48 @@ function(player_driver_column out column)
     set(${out} "${values}" PARENT_SCOPE)
 endfunction()
 
-# The C++ table for the tests and the tools: one DriverInfo per row, in table order.
+# The C++ table for the tests and the tools: driver_table.h.in with one driver_row.h.in per row, in
+# table order.
 function(player_write_driver_table out)
-    set(text "// Generated from players/common/drivers.cmake.\n#pragma once\n\n#include <cstddef>\n#include <iterator>\n#include <string_view>\n\n")
-    string(APPEND text "// How GetPlayerOptions and SetPlayerOptions answer.\nenum class OptionForm {\n"
-        "    ThroughPointer,  // the value through the pointer, 1 for a served id, 0 otherwise\n"
-        "    RepeatAsResult,  // the repeat value as the result, the pointer never written\n"
-        "    None,            // no options: always 0\n};\n\n")
-    string(APPEND text "// What a driver speaks to its player.\nenum class Protocol {\n"
-        "    WinampWindow,     // Winamp's own main window\n"
-        "    NerineWindow,     // the Nerine player's own main window\n"
-        "    CompanionWindow,  // a companion plug-in's remote-control window\n"
-        "    MediaSession,     // the system's media sessions\n};\n\n")
-    string(APPEND text "struct DriverInfo {\n    const char* name;         // dist/<name>.dll\n"
-        "    const char* windowClass;  // the class its lookups ask for\n"
-        "    const char* playerName;   // GetPlayerName\n    const char* exeName;      // GetEXE\n"
-        "    const char* simExe;       // the copy of simplayer its StartPlayer launches\n"
-        "    const char* description;  // VERSIONINFO FileDescription\n    Protocol protocol;\n    OptionForm options;\n"
-        "    bool closesPlayer;        // ClosePlayer ends the player\n"
-        "    bool setAnswersOne;       // SetPlayerOptions answers 1 for any id\n"
-        "    bool volumeUnreadable;    // GetVolume is always -1\n"
-        "    bool sendsWithoutLookup;  // sends to the null handle when the lookup fails\n};\n\n")
-    string(APPEND text "inline constexpr DriverInfo kDrivers[] = {\n")
+    set(templates ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${templates}/driver_row.h.in)
+    file(READ ${templates}/driver_row.h.in row_template)
+    set(PLAYER_DRIVER_ROWS "")
     foreach(name IN LISTS PLAYER_DRIVERS)
-        set(form ${PLAYER_DRIVER_${name}_OPTIONS})
-        if(form STREQUAL "through-pointer")
-            set(form ThroughPointer)
-        elseif(form STREQUAL "repeat-as-result")
-            set(form RepeatAsResult)
-        else()
-            set(form None)
-        endif()
-        string(REPLACE "-" ";" words ${PLAYER_DRIVER_${name}_PROTOCOL})
-        set(protocol "")
-        foreach(word IN LISTS words)
-            string(SUBSTRING ${word} 0 1 first)
-            string(SUBSTRING ${word} 1 -1 rest)
-            string(TOUPPER ${first} first)
-            string(APPEND protocol ${first}${rest})
+        set(windowClass "${PLAYER_DRIVER_${name}_CLASS}")
+        set(playerName "${PLAYER_DRIVER_${name}_PLAYER}")
+        set(exeName "${PLAYER_DRIVER_${name}_EXE}")
+        set(simExe "${PLAYER_DRIVER_${name}_SIM}")
+        set(description "${PLAYER_DRIVER_${name}_DESCRIPTION}")
+        # through-pointer: ThroughPointer, media-session: MediaSession; none stays None.
+        foreach(column options:OPTIONS protocol:PROTOCOL)
+            string(REPLACE ":" ";" column ${column})
+            list(GET column 0 variable)
+            list(GET column 1 column)
+            string(REPLACE "-" ";" words ${PLAYER_DRIVER_${name}_${column}})
+            set(${variable} "")
+            foreach(word IN LISTS words)
+                string(SUBSTRING ${word} 0 1 first)
+                string(SUBSTRING ${word} 1 -1 rest)
+                string(TOUPPER ${first} first)
+                string(APPEND ${variable} ${first}${rest})
+            endforeach()
         endforeach()
-        string(APPEND text "    {\n        .name = \"${name}\",\n"
-            "        .windowClass = \"${PLAYER_DRIVER_${name}_CLASS}\",\n"
-            "        .playerName = \"${PLAYER_DRIVER_${name}_PLAYER}\",\n"
-            "        .exeName = \"${PLAYER_DRIVER_${name}_EXE}\",\n"
-            "        .simExe = \"${PLAYER_DRIVER_${name}_SIM}\",\n"
-            "        .description = \"${PLAYER_DRIVER_${name}_DESCRIPTION}\",\n"
-            "        .protocol = Protocol::${protocol},\n"
-            "        .options = OptionForm::${form},\n")
         foreach(flag closesPlayer:CLOSES_PLAYER setAnswersOne:SET_ANSWERS_ONE
                 volumeUnreadable:VOLUME_UNREADABLE sendsWithoutLookup:SENDS_WITHOUT_LOOKUP)
             string(REPLACE ":" ";" flag ${flag})
             list(GET flag 0 member)
             list(GET flag 1 column)
             if(PLAYER_DRIVER_${name}_${column})
-                string(APPEND text "        .${member} = true,\n")
+                set(${member} true)
             else()
-                string(APPEND text "        .${member} = false,\n")
+                set(${member} false)
             endif()
         endforeach()
-        string(APPEND text "    },\n")
+        string(CONFIGURE "${row_template}" row @ONLY)
+        string(APPEND PLAYER_DRIVER_ROWS "${row}")
     endforeach()
-    string(APPEND text "};\n\n// The row of a driver, or null for a name that is none.\n"
-        "constexpr const DriverInfo* FindDriver(std::string_view name) {\n"
-        "    for (const DriverInfo& d : kDrivers)\n        if (name == d.name) return &d;\n"
-        "    return nullptr;\n}\n\n"
-        "// The row of a driver named in the source: a name that is none does not compile (the lookup\n"
-        "// past the end is no constant expression).\n"
-        "consteval const DriverInfo& DriverRow(std::string_view name) {\n"
-        "    std::size_t i = 0;\n    while (i < std::size(kDrivers) && name != kDrivers[i].name) ++i;\n"
-        "    return kDrivers[i];\n}\n")
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+    configure_file(${templates}/driver_table.h.in ${out} @ONLY)
 endfunction()
 
 # The driver list for the scripts: one line per driver, its name and its simulated player's file.
@@ -186,6 +159,17 @@ function(player_write_driver_list out)
     set(text "")
     foreach(name IN LISTS PLAYER_DRIVERS)
         string(APPEND text "${name} ${PLAYER_DRIVER_${name}_SIM}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+endfunction()
+
+# The rows for the Python scripts (the release checks, the documents' check): a header line of the
+# columns, then one line per driver, its columns separated by tabs (a column may be empty).
+function(player_write_driver_rows out)
+    set(text "name\tprotocol\tclass\tplayer\texe\tsim\n")
+    foreach(name IN LISTS PLAYER_DRIVERS)
+        string(APPEND text "${name}\t${PLAYER_DRIVER_${name}_PROTOCOL}\t${PLAYER_DRIVER_${name}_CLASS}\t"
+            "${PLAYER_DRIVER_${name}_PLAYER}\t${PLAYER_DRIVER_${name}_EXE}\t${PLAYER_DRIVER_${name}_SIM}\n")
     endforeach()
     file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
 endfunction()

@@ -76,18 +76,17 @@ function(player_write_def out)
 endfunction()
 
 # A C++ table of the exports for the tests and the tools: { name, ordinal, argument count }, and an
-# index for each (ordinal - 1), kClosePlayer to kisPlayerOpened.
+# index for each (ordinal - 1), kClosePlayer to kisPlayerOpened; export_table.h.in around them.
 function(player_write_export_table out)
-    set(text "// Generated from players/common/exports.cmake.\n#pragma once\n\nstruct ExportInfo {\n    const char* name;\n    int ordinal;\n    int args;\n};\n\ninline constexpr ExportInfo kExports[] = {\n")
-    set(index "enum ExportIndex : int {\n")
+    set(PLAYER_EXPORT_ROWS "")
+    set(PLAYER_EXPORT_INDEX "")
     set(list ${PLAYER_EXPORTS})
     while(list)
         list(POP_FRONT list name ordinal argc)
-        string(APPEND text "    {\"${name}\", ${ordinal}, ${argc}},\n")
-        string(APPEND index "    k${name},\n")
+        string(APPEND PLAYER_EXPORT_ROWS "    {\"${name}\", ${ordinal}, ${argc}},\n")
+        string(APPEND PLAYER_EXPORT_INDEX "    k${name},\n")
     endwhile()
-    string(APPEND text "};\n\n// The index of each export in kExports: its ordinal - 1.\n${index}};\n")
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/export_table.h.in ${out} @ONLY)
 endfunction()
 
 # Checks that the hosts' header declares exactly the listed exports, in ordinal order and with their
@@ -141,35 +140,31 @@ endfunction()
 
 # A source that binds every listed export the way a host does at run time, through the header's
 # pointer type named after it, and initialises each pointer from the declaration, so that a missing
-# or mistyped pointer type fails its compile. Compiled as C and as C++, never run.
+# or mistyped pointer type fails its compile. Compiled as C and as C++, never run: pointer_check.c.in
+# around one block per export.
 function(player_write_pointer_check out)
-    set(text "/* Generated from players/common/exports.cmake. */\n#include <windows.h>\n\n#include \"player_api.h\"\n\n")
-    string(APPEND text "int BindEveryExport(HMODULE dll);\nint BindEveryExport(HMODULE dll) {\n    int bound = 0;\n")
+    set(PLAYER_EXPORT_BINDS "")
     set(list ${PLAYER_EXPORTS})
     while(list)
         list(POP_FRONT list name ordinal argc)
-        string(APPEND text "    {\n        ${name}Fn fn = ${name};\n")
-        string(APPEND text "        fn = (${name}Fn)(void (*)(void))GetProcAddress(dll, \"${name}\");\n")
-        string(APPEND text "        bound += fn != 0;\n    }\n")
+        string(APPEND PLAYER_EXPORT_BINDS "    {\n        ${name}Fn fn = ${name};\n"
+            "        fn = (${name}Fn)(void (*)(void))GetProcAddress(dll, \"${name}\");\n"
+            "        bound += fn != 0;\n    }\n")
     endwhile()
-    string(APPEND text "    return bound;\n}\n")
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pointer_check.c.in ${out} @ONLY)
 endfunction()
 
 # A C host that calls every listed export once through the header, for the link checks: its import
 # table must name each export undecorated, and a missing declaration fails its compile. The W forms
 # get a wchar_t buffer and a wide literal, so that the compile also shows the header's UTF-16 unit to
-# be the compiler's own wchar_t, taken without a cast.
+# be the compiler's own wchar_t, taken without a cast. bind_all.c.in around one call per export.
 function(player_write_bind_all out)
-    set(text "/* Generated from players/common/exports.cmake. */\n#include <stddef.h>\n\n#include \"player_api.h\"\n\n")
-    string(APPEND text "int main(void) {\n    volatile int run = 0;\n    PlayerContext* ctx = 0;\n    int sum = 0;\n")
-    string(APPEND text "    wchar_t title[8];\n")
-    string(APPEND text "    if (run) {\n")
+    set(PLAYER_EXPORT_CALLS "")
     set(list ${PLAYER_EXPORTS})
     while(list)
         list(POP_FRONT list name ordinal argc)
         if(name STREQUAL "InitPlayer")
-            string(APPEND text "        ctx = InitPlayer();\n")
+            string(APPEND PLAYER_EXPORT_CALLS "        ctx = InitPlayer();\n")
             continue()
         endif()
         set(args)
@@ -182,8 +177,7 @@ function(player_write_bind_all out)
         elseif(name STREQUAL "StartPlayerW")
             set(args "0, L\"player.exe\"")
         endif()
-        string(APPEND text "        sum += ${name}(${args});\n")
+        string(APPEND PLAYER_EXPORT_CALLS "        sum += ${name}(${args});\n")
     endwhile()
-    string(APPEND text "    }\n    return sum + (ctx != 0);\n}\n")
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/bind_all.c.in ${out} @ONLY)
 endfunction()

@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "driver_table.h"
 #include "rcm.h"
 #include "recorder.h"
 
 namespace {
 
+// What differs between these companions; the rest (the window class among it) is the driver's row.
 struct Companion {
     const char* name;
     const char* windowClass;
@@ -20,9 +22,9 @@ struct Companion {
 };
 
 const Companion kValueAsResult[] = {
-    {"grebe", "MVS_REMOTE_CONTROL", 2},
-    {"sorbet", "MVS_REMOTE_CONTROL_WND", 1},
-    {"rzx", "Marvoss RZX control", 2},
+    {"grebe", DriverRow("grebe").windowClass, 2},
+    {"sorbet", DriverRow("sorbet").windowClass, 1},
+    {"rzx", DriverRow("rzx").windowClass, 2},
 };
 
 class ValueAsResult : public ::testing::TestWithParam<Companion> {

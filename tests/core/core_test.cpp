@@ -110,24 +110,28 @@ TEST_P(Core, SongTitleBadBuffersAndAbsentWindow) {
 
 // Puts a title where the driver reads it, in both forms: the companion's caption, Winamp's caption
 // before its marker, the text of Nerine's title window.
-void ShowTitle(World& w, const char* driver, const std::string& ansi, const std::wstring& wide) {
-    bool winamp = strcmp(driver, "kestrel") == 0;
+void ShowTitle(World& w, const DriverInfo& driver, const std::string& ansi, const std::wstring& wide) {
+    bool winamp = driver.protocol == Protocol::WinampWindow;
     w.caption = winamp ? ansi + " - Winamp" : ansi;
     w.captionW = winamp ? wide + L" - Winamp" : wide;
     w.titleText = ansi;
     w.titleTextW = wide;
-    if (strcmp(driver, "nerine") == 0) w.Answer(WM_USER + 3, 25, 0, reinterpret_cast<LRESULT>(kTitleWnd));
+    if (driver.protocol == Protocol::NerineWindow)
+        w.Answer(WM_USER + 3, 25, 0, reinterpret_cast<LRESULT>(kTitleWnd));
 }
 
 // The W form makes the A form's calls in the same order, with the same arguments and the same
 // result; only the reading calls are their W twins.
 TEST_P(Core, SongTitleWMakesTheCallsOfTheAForm) {
-    ShowTitle(world(), GetParam().name, "Artist - Song", L"Artist - Song");
+    ShowTitle(world(), GetParam(), "Artist - Song", L"Artist - Song");
     for (int capacity : {64, 5}) {
         world().Clear();
         char ansi[64];
         int a = d().GetSongTitle(nullptr, ansi, capacity);
         std::vector<Call> calls = world().log;
+        // An empty title or no calls would leave nothing to compare.
+        ASSERT_GT(a, 0) << "capacity " << capacity << ": the A form read no title";
+        ASSERT_FALSE(calls.empty()) << "capacity " << capacity;
         world().Clear();
         wchar_t wide[64];
         EXPECT_EQ(d().GetSongTitleW(nullptr, wide, capacity), a) << "capacity " << capacity;
@@ -155,7 +159,7 @@ TEST_P(Core, SongTitleWMakesTheCallsOfTheAForm) {
 // the end. Title: a, U+1F3B5, U+1F3B5, b (six units).
 TEST_P(Core, SongTitleWNeverSplitsASurrogatePair) {
     const std::wstring title = L"a\xD83C\xDFB5\xD83C\xDFB5z";
-    ShowTitle(world(), GetParam().name, "a??z", title);
+    ShowTitle(world(), GetParam(), "a??z", title);
     struct {
         int capacity;
         std::wstring expected;
@@ -178,7 +182,7 @@ TEST_P(Core, SongTitleWNeverSplitsASurrogatePair) {
         EXPECT_EQ(buf[row.capacity], L'#') << "nothing beyond the capacity " << row.capacity;
     }
     // A lone low half at the cut is not a pair's first half: it stays.
-    ShowTitle(world(), GetParam().name, "a?b", L"a\xDFB5z");
+    ShowTitle(world(), GetParam(), "a?b", L"a\xDFB5z");
     wchar_t buf[3];
     EXPECT_EQ(d().GetSongTitleW(nullptr, buf, 3), 2);
     EXPECT_EQ(std::wstring(buf), L"a\xDFB5");

@@ -156,13 +156,17 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
         Form form;
         bool closes;  // the companions' ClosePlayer leaves the player running
     };
-    const Row rows[] = {
-        {"grebe", "foobar2000.exe", "MVS_REMOTE_CONTROL", kResult, false},
-        {"sorbet", "studio.exe", "MVS_REMOTE_CONTROL_WND", kResult, false},
-        {"gxp", "gxplayer.exe", "GXPMVSRC_WINDOW", kPointer, false},
-        {"rzx", "RZXPlayer.exe", "Marvoss RZX control", kResult, false},
-        {"nerine", "nerine.exe", "Nerine - Main Window", kNone, true},
-    };
+    // Every row of the driver table but Winamp's, which the test above steers, and the media
+    // sessions, which have no window.
+    std::vector<Row> rows;
+    for (const DriverInfo& d : kDrivers) {
+        if (d.protocol == Protocol::WinampWindow || d.protocol == Protocol::MediaSession) continue;
+        Form form = d.options == OptionForm::ThroughPointer   ? kPointer
+                    : d.options == OptionForm::RepeatAsResult ? kResult
+                                                              : kNone;
+        rows.push_back({d.name, d.simExe, d.windowClass, form, d.closesPlayer});
+    }
+    ASSERT_FALSE(rows.empty());
     // Each step with what each form answers: the exit code, and what stdout (0) or stderr (4) shows.
     struct Step {
         std::vector<std::string> args;
@@ -181,8 +185,10 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
          {", shuffle on", "cannot read shuffle, so it cannot set it on", kNoOptions}},
         {{"shuffle", "toggle"}, {0, 0, 4}, {", shuffle off", ", shuffle n/a", kNoOptions}},
     };
+    int steered = 0;
     for (const Row& row : rows) {
         if (!Exists(DistPath(std::string(row.driver) + ".dll"))) continue;
+        ++steered;
         SCOPED_TRACE(row.driver);
         ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray player window";
         SimCleanup cleanup(row.windowClass);
@@ -217,6 +223,7 @@ TEST(PlayerhostSim, EveryOtherDriverThroughTheSameHost) {
             EXPECT_NE(FindWindowA(row.windowClass, nullptr), nullptr) << "nothing else is sent";
         }
     }
+    EXPECT_GT(steered, 0) << "no driver of the table was built";
 }
 
 // A player installed in a folder named outside the ANSI code page starts through StartPlayerW, and

@@ -707,6 +707,8 @@ TEST(PlayerhostUnicode, JapaneseTitleThroughStatusFormatAndJson) {
 
     Result ansi = Host({"--format", "{title}", FakePath("fake_ansi"), "status"});
     EXPECT_EQ(ansi.code, 0u);
+    // An empty title would differ from the Japanese one too.
+    ASSERT_GT(ansi.out.size(), 1u) << "the A form gave no title";
     EXPECT_NE(ansi.out, kJapanese + "\n");  // the code page's stand-ins, as the A form has always given
     EXPECT_TRUE(Contains(fake.CallText(), "GetSongTitle 1024\n"));
 }

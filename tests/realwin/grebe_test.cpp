@@ -2,7 +2,6 @@
 // driver's own StartPlayer, so the launch, the cross-process sends, the title set during
 // RCM_UPDATETITLE and the -10000 to 0 volume scale all go through Wine's window manager.
 #include "companion_suite.h"
-#include "unicode_suite.h"
 
 namespace {
 
@@ -19,7 +18,5 @@ const RepeatCompanion kGrebe{
 };
 
 INSTANTIATE_TEST_SUITE_P(Grebe, RepeatCompanionRealWindow, ::testing::Values(kGrebe));
-INSTANTIATE_TEST_SUITE_P(Grebe, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"grebe", TitleHolder::CompanionWindow}));
 
 }  // namespace

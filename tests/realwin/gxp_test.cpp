@@ -7,12 +7,8 @@
 
 #include "model.h"
 #include "sim_session.h"
-#include "unicode_suite.h"
 
 namespace {
-
-INSTANTIATE_TEST_SUITE_P(Gxp, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"gxp", TitleHolder::CompanionWindow}));
 
 class GxpRealWindow : public RealWindowTest {
   protected:

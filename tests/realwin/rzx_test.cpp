@@ -2,7 +2,6 @@
 // the driver's own StartPlayer, answering times in seconds whatever the state and volume on a 0 to
 // 100 scale.
 #include "companion_suite.h"
-#include "unicode_suite.h"
 
 namespace {
 
@@ -18,7 +17,5 @@ const RepeatCompanion kRzx{
 };
 
 INSTANTIATE_TEST_SUITE_P(Rzx, RepeatCompanionRealWindow, ::testing::Values(kRzx));
-INSTANTIATE_TEST_SUITE_P(Rzx, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"rzx", TitleHolder::CompanionWindow}));
 
 }  // namespace

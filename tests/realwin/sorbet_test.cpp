@@ -2,7 +2,6 @@
 // through the driver's own StartPlayer, answering in Winamp 3's numbering (1 playing, 0 stopped,
 // -1 paused) and in milliseconds, which the driver turns into seconds.
 #include "companion_suite.h"
-#include "unicode_suite.h"
 
 namespace {
 
@@ -18,7 +17,5 @@ const RepeatCompanion kSorbet{
 };
 
 INSTANTIATE_TEST_SUITE_P(Sorbet, RepeatCompanionRealWindow, ::testing::Values(kSorbet));
-INSTANTIATE_TEST_SUITE_P(Sorbet, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"sorbet", TitleHolder::CompanionWindow}));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model.h"
+#include "rows.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ class FolderCopy {
 };
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(ThisDriver, UnicodeRealWindow,
+                         ::testing::Values(UnicodePlayer{ThisDriver().name,
+                                                         HolderOf(ThisDriver().protocol)}));
 
 void UnicodeRealWindow::SetUp() {
     RealWindowTest::SetUp();

@@ -1,14 +1,14 @@
 // What every driver's Unicode pair does against its simulated player playing the Unicode playlist
 // (simplayer --playlist unicode): the W title whole across processes, the A title as the window
 // manager's own ANSI read of the same window, and StartPlayerW from a folder named outside the code
-// page. unicode_suite.cpp holds the tests; each driver's <driver>_test.cpp instantiates them with its
-// own row, so they run in that driver's test program and under its window class's lock.
-//
-//   INSTANTIATE_TEST_SUITE_P(Kestrel, UnicodeRealWindow, ::testing::Values(UnicodePlayer{"kestrel", ...}));
+// page. unicode_suite.cpp holds the tests and instantiates them for the driver of the program it is
+// built into (PLAYER_TEST_DRIVER), where the title is held as that driver's protocol holds it, so they
+// run in that driver's test program and under its window class's lock.
 #pragma once
 
 #include <ostream>
 
+#include "driver_table.h"
 #include "sim_session.h"
 
 // Where the player keeps the title's text, which is also where the test reads it itself.
@@ -17,6 +17,13 @@ enum class TitleHolder {
     WinampCaption,      // Winamp's caption, "<n>. <title> - Winamp"; no result defined
     NerineTitleWindow,  // the text of the window that NERINE_GETTITLEWINDOW names
 };
+
+// Where a protocol's player keeps the title.
+constexpr TitleHolder HolderOf(Protocol protocol) {
+    return protocol == Protocol::WinampWindow   ? TitleHolder::WinampCaption
+           : protocol == Protocol::NerineWindow ? TitleHolder::NerineTitleWindow
+                                                : TitleHolder::CompanionWindow;
+}
 
 struct UnicodePlayer {
     const char* driver;

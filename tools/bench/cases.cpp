@@ -1,5 +1,7 @@
 #include "cases.h"
 
+#include <vector>
+
 #include "companion.h"
 
 namespace bench {
@@ -115,254 +117,270 @@ int Nerine(HWND window, WPARAM code, LPARAM argument = 0) {
 // PlayPause toggles between playing and paused and sends the same two messages either way.
 // SetPlayerOptions(repeat, 0): the players that take the value get the one they have; the companions
 // that take no value flip their repeat flag, which a frozen player never consults.
-const Case kCases[] = {
+// A case of a protocol, for every row that speaks it (only null), or of one companion (only its row),
+// since each companion has its own scales and state numbers.
+struct ProtocolCase {
+    Protocol protocol;
+    const Target* only;
+    const Export* exp;
+    const char* calls;
+    Fn bare;
+    bool posts = false;
+};
+
+constexpr const Target& kGrebe = DriverRow("grebe");
+constexpr const Target& kSorbet = DriverRow("sorbet");
+constexpr const Target& kGxp = DriverRow("gxp");
+constexpr const Target& kRzx = DriverRow("rzx");
+
+const ProtocolCase kCases[] = {
     // Winamp 2.x's main window.
-    {&kKestrel, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kKestrel, &kIsPaused, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampState); }},
-    {&kKestrel, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 0); }},
-    {&kKestrel, &kGetTrackLen, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 1); }},
-    {&kKestrel, &kGetSongTitle, "Find, GetText",
+    {Protocol::WinampWindow, nullptr, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::WinampWindow, nullptr, &kIsPaused, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampState); }},
+    {Protocol::WinampWindow, nullptr, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 0); }},
+    {Protocol::WinampWindow, nullptr, &kGetTrackLen, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampTime, 1); }},
+    {Protocol::WinampWindow, nullptr, &kGetSongTitle, "Find, GetText",
      [](Call& c) {
          char caption[kWinampCaption];
          return GetWindowTextA(Find(c), caption, kWinampCaption);
      }},
-    {&kKestrel, &kGetSongTitleW, "Find, GetTextW",
+    {Protocol::WinampWindow, nullptr, &kGetSongTitleW, "Find, GetTextW",
      [](Call& c) {
          wchar_t caption[kWinampCaption];
          return GetWindowTextW(Find(c), caption, kWinampCaption);
      }},
-    {&kKestrel, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
-    {&kKestrel, &kSetVolume, "Find, Send",
+    {Protocol::WinampWindow, nullptr, &kGetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampGetRepeat); }},
+    {Protocol::WinampWindow, nullptr, &kSetVolume, "Find, Send",
      [](Call& c) { return Winamp(Find(c), kWinampSetVolume, kVolume); }},
-    {&kKestrel, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
-    {&kKestrel, &kEject, "Find, front, Post",
+    {Protocol::WinampWindow, nullptr, &kSetRepeat, "Find, Send", [](Call& c) { return Winamp(Find(c), kWinampSetRepeat, 0); }},
+    {Protocol::WinampWindow, nullptr, &kEject, "Find, front, Post",
      [](Call& c) {
          HWND w = Find(c);
          ToFront(c);
          return PostMessageA(w, WM_COMMAND, kWinampOpenFiles, 0);
      },
      true},
-    {&kKestrel, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampNext); }},
-    {&kKestrel, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampPrev); }},
-    {&kKestrel, &kPlayPause, "Find, 2 Send",
+    {Protocol::WinampWindow, nullptr, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampNext); }},
+    {Protocol::WinampWindow, nullptr, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampPrev); }},
+    {Protocol::WinampWindow, nullptr, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          int s = Winamp(w, kWinampState);
          return Send(w, WM_COMMAND, s == 1 || s == 3 ? kWinampPause : kWinampPlay);
      }},
-    {&kKestrel, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampStop); }},
+    {Protocol::WinampWindow, nullptr, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), WM_COMMAND, kWinampStop); }},
 
     // foobar2000's companion: state 2 plays; times gated on state 0; GetVolume writes back first.
-    {&kGrebe, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kGrebe, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kGrebe, &kGetPlaybackPos, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kGrebe, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::CompanionWindow, &kGrebe, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {Protocol::CompanionWindow, &kGrebe, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {&kGrebe, &kGetTrackLen, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kGrebe, &kGetTrackLen, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {&kGrebe, &kGetSongTitle, "Find, Send, GetText",
+    {Protocol::CompanionWindow, &kGrebe, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {&kGrebe, &kGetSongTitleW, "Find, Send, GetTextW",
+    {Protocol::CompanionWindow, &kGrebe, &kGetSongTitleW, "Find, Send, GetTextW",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
-    {&kGrebe, &kGetVolume, "Find, 3 Send",
+    {Protocol::CompanionWindow, &kGrebe, &kGetVolume, "Find, 3 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_SETVOLUME, static_cast<WPARAM>(Send(w, RCM_GETVOLUME)));
          return Send(w, RCM_GETVOLUME);
      }},
-    {&kGrebe, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kGrebe, &kSetVolume, "Find, Send",
+    {Protocol::CompanionWindow, &kGrebe, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {Protocol::CompanionWindow, &kGrebe, &kSetVolume, "Find, Send",
      [](Call& c) { return Send(Find(c), RCM_SETVOLUME, static_cast<WPARAM>(kFoobarVolume)); }},
-    {&kGrebe, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kGrebe, &kEject, "front, Find, Post",
+    {Protocol::CompanionWindow, &kGrebe, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {Protocol::CompanionWindow, &kGrebe, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {&kGrebe, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {&kGrebe, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kGrebe, &kPlayPause, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kGrebe, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {Protocol::CompanionWindow, &kGrebe, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {Protocol::CompanionWindow, &kGrebe, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {&kGrebe, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {Protocol::CompanionWindow, &kGrebe, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Winamp 3's companion: state 1 plays, -1 is paused; times in ms gated on state 0.
-    {&kSorbet, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kSorbet, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kSorbet, &kGetPlaybackPos, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kSorbet, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::CompanionWindow, &kSorbet, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {Protocol::CompanionWindow, &kSorbet, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETPOSITION);
      }},
-    {&kSorbet, &kGetTrackLen, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kSorbet, &kGetTrackLen, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_GETSTATE);
          return Send(w, RCM_GETLENGTH);
      }},
-    {&kSorbet, &kGetSongTitle, "Find, Send, GetText",
+    {Protocol::CompanionWindow, &kSorbet, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {&kSorbet, &kGetSongTitleW, "Find, Send, GetTextW",
+    {Protocol::CompanionWindow, &kSorbet, &kGetSongTitleW, "Find, Send, GetTextW",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
-    {&kSorbet, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {&kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
-    {&kSorbet, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kSorbet, &kEject, "front, Find, Post",
+    {Protocol::CompanionWindow, &kSorbet, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {Protocol::CompanionWindow, &kSorbet, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {Protocol::CompanionWindow, &kSorbet, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kVolume); }},
+    {Protocol::CompanionWindow, &kSorbet, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {Protocol::CompanionWindow, &kSorbet, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {&kSorbet, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {&kSorbet, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kSorbet, &kPlayPause, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kSorbet, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {Protocol::CompanionWindow, &kSorbet, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {Protocol::CompanionWindow, &kSorbet, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 1 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {&kSorbet, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {Protocol::CompanionWindow, &kSorbet, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Windows Media Player's companion: times ungated; PlayPause's state test looks up again.
-    {&kGxp, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kGxp, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kGxp, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
-    {&kGxp, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {&kGxp, &kGetSongTitle, "Find, Send, GetText",
+    {Protocol::CompanionWindow, &kGxp, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::CompanionWindow, &kGxp, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {Protocol::CompanionWindow, &kGxp, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
+    {Protocol::CompanionWindow, &kGxp, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
+    {Protocol::CompanionWindow, &kGxp, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {&kGxp, &kGetSongTitleW, "Find, Send, GetTextW",
+    {Protocol::CompanionWindow, &kGxp, &kGetSongTitleW, "Find, Send, GetTextW",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
-    {&kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {&kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kGxp, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
-    {&kGxp, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT, 0); }},
-    {&kGxp, &kEject, "front, Find, Post",
+    {Protocol::CompanionWindow, &kGxp, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {Protocol::CompanionWindow, &kGxp, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {Protocol::CompanionWindow, &kGxp, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {Protocol::CompanionWindow, &kGxp, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT, 0); }},
+    {Protocol::CompanionWindow, &kGxp, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {&kGxp, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {&kGxp, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kGxp, &kPlayPause, "2 Find, 2 Send",
+    {Protocol::CompanionWindow, &kGxp, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {Protocol::CompanionWindow, &kGxp, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {Protocol::CompanionWindow, &kGxp, &kPlayPause, "2 Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          int s = Send(Find(c), RCM_GETSTATE);
          return Send(w, s == 0 || s == 1 || s == 2 || s == 10 ? RCM_PLAY : RCM_PAUSE);
      }},
-    {&kGxp, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {Protocol::CompanionWindow, &kGxp, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // RZX 3 player's companion: state 2 plays; times ungated.
-    {&kRzx, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kRzx, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
-    {&kRzx, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
-    {&kRzx, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
-    {&kRzx, &kGetSongTitle, "Find, Send, GetText",
+    {Protocol::CompanionWindow, &kRzx, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::CompanionWindow, &kRzx, &kIsPaused, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETSTATE); }},
+    {Protocol::CompanionWindow, &kRzx, &kGetPlaybackPos, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETPOSITION); }},
+    {Protocol::CompanionWindow, &kRzx, &kGetTrackLen, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETLENGTH); }},
+    {Protocol::CompanionWindow, &kRzx, &kGetSongTitle, "Find, Send, GetText",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextA(w, c.title, kTitleCapacity);
      }},
-    {&kRzx, &kGetSongTitleW, "Find, Send, GetTextW",
+    {Protocol::CompanionWindow, &kRzx, &kGetSongTitleW, "Find, Send, GetTextW",
      [](Call& c) {
          HWND w = Find(c);
          Send(w, RCM_UPDATETITLE);
          return GetWindowTextW(w, c.titleW, kTitleCapacity);
      }},
-    {&kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
-    {&kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
-    {&kRzx, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
-    {&kRzx, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
-    {&kRzx, &kEject, "front, Find, Post",
+    {Protocol::CompanionWindow, &kRzx, &kGetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETVOLUME); }},
+    {Protocol::CompanionWindow, &kRzx, &kGetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_GETREPEAT); }},
+    {Protocol::CompanionWindow, &kRzx, &kSetVolume, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETVOLUME, kPercentVolume); }},
+    {Protocol::CompanionWindow, &kRzx, &kSetRepeat, "Find, Send", [](Call& c) { return Send(Find(c), RCM_SETREPEAT); }},
+    {Protocol::CompanionWindow, &kRzx, &kEject, "front, Find, Post",
      [](Call& c) {
          ToFront(c);
          return PostMessageA(Find(c), RCM_EJECT, 0, 0);
      },
      true},
-    {&kRzx, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
-    {&kRzx, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
-    {&kRzx, &kPlayPause, "Find, 2 Send",
+    {Protocol::CompanionWindow, &kRzx, &kNextTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_NEXT); }},
+    {Protocol::CompanionWindow, &kRzx, &kPrevTrack, "Find, Send", [](Call& c) { return Send(Find(c), RCM_PREV); }},
+    {Protocol::CompanionWindow, &kRzx, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Send(w, Send(w, RCM_GETSTATE) == 2 ? RCM_PAUSE : RCM_PLAY);
      }},
-    {&kRzx, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
+    {Protocol::CompanionWindow, &kRzx, &kStop, "Find, Send", [](Call& c) { return Send(Find(c), RCM_STOP); }},
 
     // Nerine player's main window: times gated on state 0; the title from a second window.
-    {&kNerine, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
-    {&kNerine, &kIsPaused, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETSTATE); }},
-    {&kNerine, &kGetPlaybackPos, "Find, 2 Send",
+    {Protocol::NerineWindow, nullptr, &kIsPlayerOpened, "Find", [](Call& c) { return Find(c) ? 1 : 0; }},
+    {Protocol::NerineWindow, nullptr, &kIsPaused, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETSTATE); }},
+    {Protocol::NerineWindow, nullptr, &kGetPlaybackPos, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETPOSITION);
      }},
-    {&kNerine, &kGetTrackLen, "Find, 3 Send",
+    {Protocol::NerineWindow, nullptr, &kGetTrackLen, "Find, 3 Send",
      [](Call& c) {
          HWND w = Find(c);
          Nerine(w, NERINE_GETSTATE);
          return Nerine(w, NERINE_GETREMAINING) + Nerine(w, NERINE_GETPOSITION);
      }},
-    {&kNerine, &kGetSongTitle, "Find, 2 Send",
+    {Protocol::NerineWindow, nullptr, &kGetSongTitle, "Find, 2 Send",
      [](Call& c) {
          auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
          return Send(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.title));
      }},
     // The title window's handle is asked for as the A form asks; only WM_GETTEXT goes out in Unicode.
-    {&kNerine, &kGetSongTitleW, "Find, Send, SendW",
+    {Protocol::NerineWindow, nullptr, &kGetSongTitleW, "Find, Send, SendW",
      [](Call& c) {
          auto title = reinterpret_cast<HWND>(SendMessageA(Find(c), NERINE_COMMAND, NERINE_GETTITLEWINDOW, 0));
          return static_cast<int>(
              SendMessageW(title, WM_GETTEXT, kTitleCapacity, reinterpret_cast<LPARAM>(c.titleW)));
      }},
-    {&kNerine, &kGetVolume, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETVOLUME); }},
-    {&kNerine, &kSetVolume, "Find, Send",
+    {Protocol::NerineWindow, nullptr, &kGetVolume, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_GETVOLUME); }},
+    {Protocol::NerineWindow, nullptr, &kSetVolume, "Find, Send",
      [](Call& c) { return Nerine(Find(c), NERINE_SETVOLUME, kNerineVolume); }},
     // The one Eject that posts nothing: the foreground switch alone.
-    {&kNerine, &kEject, "front", [](Call& c) { return ToFront(c); }},
-    {&kNerine, &kNextTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_NEXT); }},
-    {&kNerine, &kPrevTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_PREV); }},
-    {&kNerine, &kPlayPause, "Find, 2 Send",
+    {Protocol::NerineWindow, nullptr, &kEject, "front", [](Call& c) { return ToFront(c); }},
+    {Protocol::NerineWindow, nullptr, &kNextTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_NEXT); }},
+    {Protocol::NerineWindow, nullptr, &kPrevTrack, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_PREV); }},
+    {Protocol::NerineWindow, nullptr, &kPlayPause, "Find, 2 Send",
      [](Call& c) {
          HWND w = Find(c);
          return Nerine(w, Nerine(w, NERINE_GETSTATE) == 0 ? NERINE_PLAY : NERINE_PAUSE);
      }},
-    {&kNerine, &kStop, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_STOP); }},
+    {Protocol::NerineWindow, nullptr, &kStop, "Find, Send", [](Call& c) { return Nerine(Find(c), NERINE_STOP); }},
 };
 
 // What is not timed, and why; the report lists it beside the figures.
@@ -370,7 +388,15 @@ const Case kCases[] = {
 }  // namespace
 
 std::span<const Case> Cases() {
-    return kCases;
+    static const std::vector<Case> cases = [] {
+        std::vector<Case> all;
+        for (const Target& t : kDrivers)
+            for (const ProtocolCase& c : kCases)
+                if (c.protocol == t.protocol && (!c.only || c.only == &t))
+                    all.push_back({&t, c.exp, c.calls, c.bare, c.posts});
+        return all;
+    }();
+    return cases;
 }
 
 }  // namespace bench

@@ -34,15 +34,9 @@ using Fn = int (*)(Call&);
 // A driver and its simulated player: its row of the driver table (name, window class).
 using Target = DriverInfo;
 
-// One row each, shared by every room: the cases name their target by its address.
-inline constexpr const Target& kKestrel = DriverRow("kestrel");
-inline constexpr const Target& kGrebe = DriverRow("grebe");
-inline constexpr const Target& kSorbet = DriverRow("sorbet");
-inline constexpr const Target& kGxp = DriverRow("gxp");
-inline constexpr const Target& kRzx = DriverRow("rzx");
-inline constexpr const Target& kNerine = DriverRow("nerine");
-// In the order the report shows them.
-inline constexpr const Target* kTargets[] = {&kKestrel, &kGrebe, &kSorbet, &kGxp, &kRzx, &kNerine};
+// Every driver of the table, in the order the report shows them: those whose protocol has no cases
+// here are skipped with the reason.
+inline constexpr std::span<const Target> kTargets{kDrivers};
 
 // One export called through the driver, as a host calls it.
 struct Export {
@@ -55,14 +49,15 @@ struct Export {
 extern const Export kIsPaused;
 
 struct Case {
-    const Target* target;
+    const Target* target;  // a row of kDrivers
     const Export* exp;
     const char* calls;  // the bare side's window calls, for the report
     Fn bare;
     bool posts = false;  // posts to the player: the simulator's queue is drained between blocks
 };
 
-// In the order they are timed.
+// In the order they are timed: a protocol's cases for every row that speaks it, and a companion's
+// own for its row.
 std::span<const Case> Cases();
 
 }  // namespace bench

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,8 +53,13 @@ int main(int argc, char** argv) {
     };
 
     Call c{};
-    for (const Target* t : kTargets) {
+    for (const Target& row : kTargets) {
+        const Target* t = &row;
         if (!s.Wanted(t->name)) continue;
+        if (std::none_of(Cases().begin(), Cases().end(), [&](const Case& k) { return k.target == t; })) {
+            skip(t->name, "tools/bench/cases.cpp has no cases for its protocol");
+            continue;
+        }
         std::string path = DistPath(std::string(t->name) + ".dll");
         if (!FileExists(path)) {
             skip(t->name, "no " + std::string(t->name) + ".dll in the dist directory (not built yet)");

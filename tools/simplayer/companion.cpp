@@ -1,6 +1,6 @@
-// The companion plug-ins' remote-control windows (foobar2000, Winamp 3, Windows Media Player, RZX 3
-// player). One message set; each companion has its own state numbers, time unit, volume scale and
-// option messages.
+// The companion plug-ins' remote-control windows. One message set, under each row's window class;
+// each companion has its own state numbers, time unit, volume scale and option messages, which
+// kCompanions keeps for each companion-window row of the driver table.
 #include <cstring>
 
 #include "sim_window.h"
@@ -28,7 +28,6 @@ constexpr UINT RCM_SETSHUFFLE = WM_USER + 16;
 
 struct Companion {
     const char* driver;
-    const char* windowClass;
     int stopped, paused, playing;  // the companion's own state numbers
     int msPerUnit;                 // 1000: times in seconds; 1: in milliseconds
     int (*volumeFromInterface)(int volume);
@@ -48,16 +47,16 @@ int PercentVolume(int v) {
 }
 
 constexpr Companion kCompanions[] = {
-    {"grebe", "MVS_REMOTE_CONTROL", 0, 1, 2, 1000, FoobarVolume, false},
-    {"sorbet", "MVS_REMOTE_CONTROL_WND", 0, -1, 1, 1, SameVolume, false},
-    {"gxp", "GXPMVSRC_WINDOW", 1, 2, 3, 1000, PercentVolume, true},  // WMP's own numbering
-    {"rzx", "Marvoss RZX control", 0, 1, 2, 1000, PercentVolume, false},
+    {"grebe", 0, 1, 2, 1000, FoobarVolume, false},
+    {"sorbet", 0, -1, 1, 1, SameVolume, false},
+    {"gxp", 1, 2, 3, 1000, PercentVolume, true},  // WMP's own numbering
+    {"rzx", 0, 1, 2, 1000, PercentVolume, false},
 };
 
 class CompanionWindow : public PlayerWindow {
   public:
-    CompanionWindow(const Companion& kind, const Options& options)
-        : PlayerWindow(kind.windowClass, options),
+    CompanionWindow(const Companion& kind, const DriverInfo& row, const Options& options)
+        : PlayerWindow(row.windowClass, options),
           kind_(kind),
           volume_(kind.volumeFromInterface(options.volume)) {}
 
@@ -117,9 +116,10 @@ class CompanionWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeCompanion(const std::string& driver, const Options& options) {
+std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, const Options& options, std::string& why) {
     for (const Companion& kind : kCompanions)
-        if (driver == kind.driver) return std::make_unique<CompanionWindow>(kind, options);
+        if (!std::strcmp(row.name, kind.driver)) return std::make_unique<CompanionWindow>(kind, row, options);
+    why = std::string("no companion of ") + row.name + " in tools/simplayer/companion.cpp's kCompanions";
     return nullptr;
 }
 

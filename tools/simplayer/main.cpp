@@ -1,6 +1,6 @@
-// simplayer: one program that plays any of the six players the drivers steer. The player comes from
-// --player or, so that a driver's StartPlayer can launch it with no arguments, from the program's own
-// file name (winamp.exe, foobar2000.exe, ..., or a driver's name).
+// simplayer: one program that plays any player of the driver table, by the protocol its row speaks.
+// The player comes from --player or, so that a driver's StartPlayer can launch it with no arguments,
+// from the program's own file name (a row's SIM file, or a driver's name).
 #include <windows.h>
 
 #include <cstdio>
@@ -15,15 +15,15 @@
 
 namespace {
 
-// The driver whose name, or whose simulated player's file name without .exe, matches, ignoring
-// case; empty if none.
-std::string DriverFor(const std::string& name) {
+// The row whose driver name, or whose simulated player's file name without .exe, matches, ignoring
+// case; null if none.
+const DriverInfo* DriverFor(const std::string& name) {
     for (const DriverInfo& d : kDrivers) {
         std::string exe = d.simExe;
         exe = exe.substr(0, exe.find_last_of('.'));
-        if (!_stricmp(name.c_str(), d.name) || !_stricmp(name.c_str(), exe.c_str())) return d.name;
+        if (!_stricmp(name.c_str(), d.name) || !_stricmp(name.c_str(), exe.c_str())) return &d;
     }
-    return {};
+    return nullptr;
 }
 
 // In Unicode: the folder it was started from may be named in any script.
@@ -34,7 +34,7 @@ std::string OwnBaseName() {
     s = s.substr(s.find_last_of(L"\\/") + 1);
     size_t dot = s.find_last_of(L'.');
     if (dot != std::wstring::npos) s.resize(dot);
-    // Only the six players' names matter, and they are ASCII; anything else matches none of them.
+    // Only the players' names matter, and they are ASCII; anything else matches none of them.
     std::string name;
     for (wchar_t c : s) name += c < 0x80 ? static_cast<char>(c) : '?';
     return name;
@@ -67,10 +67,12 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-constexpr char kWhichPlayer[] =
-    "which player? Name it with --player kestrel|grebe|sorbet|gxp|rzx|nerine (in SIMPLAYER_OPTIONS "
-    "for a player that a driver starts), or run a copy of simplayer named after the player: "
-    "winamp.exe, foobar2000.exe, studio.exe, gxplayer.exe, RZXPlayer.exe or nerine.exe";
+std::string WhichPlayer() {
+    return "which player? Name it with --player " + sim::DriverNames("|") +
+           " (in SIMPLAYER_OPTIONS for a player that a driver starts), or run a copy of simplayer named "
+           "after the player: " +
+           sim::CopyNames(", ", " or ");
+}
 
 }  // namespace
 
@@ -84,28 +86,23 @@ int main(int argc, char** argv) {
     if (!sim::ParseOptions(args, options, error))
         return Fail(error + " (simplayer --help lists the options)");
     if (options.help) {
-        Say(STD_OUTPUT_HANDLE, sim::kHelp);
+        Say(STD_OUTPUT_HANDLE, sim::HelpText());
         return 0;
     }
 
-    std::string driver = DriverFor(options.player.empty() ? OwnBaseName() : options.player);
-    if (driver.empty())
+    const DriverInfo* row = DriverFor(options.player.empty() ? OwnBaseName() : options.player);
+    if (!row)
         return Fail(options.player.empty()
-                        ? "the program's name, " + OwnBaseName() + ", names no player: " + kWhichPlayer
-                        : "unknown player " + options.player + ": " + kWhichPlayer);
+                        ? "the program's name, " + OwnBaseName() + ", names no player: " + WhichPlayer()
+                        : "unknown player " + options.player + ": " + WhichPlayer());
 
-    std::unique_ptr<sim::PlayerWindow> player;
-    if (driver == "kestrel") player = sim::MakeWinamp(options);
-    else if (driver == "nerine") player = sim::MakeNerine(options);
-    else if (driver == "tern") player = sim::MakeTern(options, error);
-    else player = sim::MakeCompanion(driver, options);
+    std::string why = "cannot create the window";
+    std::unique_ptr<sim::PlayerWindow> player = sim::MakePlayer(*row, options, why);
 
     STARTUPINFOA startup{};
     GetStartupInfoA(&startup);
     int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    if (!player)
-        return Fail(error.empty() ? "cannot create the window"
-                                  : error + " (simplayer --help lists the options)");
+    if (!player) return Fail(why);
     if (!player->Create(GetModuleHandleA(nullptr), show)) return Fail("cannot create the window");
 
     MSG msg;

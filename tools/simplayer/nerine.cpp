@@ -27,8 +27,8 @@ constexpr char kTitleClass[] = "Nerine - Title";
 
 class NerineWindow : public PlayerWindow {
   public:
-    explicit NerineWindow(const Options& options)
-        : PlayerWindow("Nerine - Main Window", options), volume_(options.volume * 257) {}
+    NerineWindow(const DriverInfo& row, const Options& options)
+        : PlayerWindow(row.windowClass, options), volume_(options.volume * 257) {}
 
     bool Create(HINSTANCE instance, int show) override {
         // A window of its own, not a child: the driver only ever sees its handle.
@@ -98,8 +98,8 @@ class NerineWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeNerine(const Options& options) {
-    return std::make_unique<NerineWindow>(options);
+std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, const Options& options) {
+    return std::make_unique<NerineWindow>(row, options);
 }
 
 }  // namespace sim

@@ -27,8 +27,12 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> session;
 };
 
-// The options with their defaults, as --help prints them.
-extern const char kHelp[];
+// The options with their defaults, as --help prints them; the players are the driver table's.
+std::string HelpText();
+// The drivers' names in table order, and the simulated players' file names (without .exe unless
+// withExe), each once; the last pair joined by last unless it is null.
+std::string DriverNames(const char* separator, const char* last = nullptr);
+std::string CopyNames(const char* separator, const char* last, bool withExe = true);
 
 // Splits an option string at blanks.
 std::vector<std::string> SplitOptions(const char* text);

@@ -101,4 +101,18 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+std::unique_ptr<PlayerWindow> MakePlayer(const DriverInfo& row, const Options& options, std::string& why) {
+    switch (row.protocol) {
+    case Protocol::WinampWindow: return MakeWinamp(row, options);
+    case Protocol::NerineWindow: return MakeNerine(row, options);
+    case Protocol::CompanionWindow: return MakeCompanion(row, options, why);
+    case Protocol::MediaSession:
+        if (auto player = MakeTern(options, why)) return player;
+        why += " (simplayer --help lists the options)";
+        return nullptr;
+    }
+    why = std::string("no simulated player for ") + row.name + "'s protocol";
+    return nullptr;
+}
+
 }  // namespace sim

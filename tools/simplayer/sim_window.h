@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "driver_table.h"
 #include "model.h"
 #include "options.h"
 // The diagnostics answered on the main window of every simulated player, as the tests ask them.
@@ -61,11 +62,15 @@ class PlayerWindow {
     int ejects_ = 0;
 };
 
-// The three protocol families. driver is one of the six driver names.
-std::unique_ptr<PlayerWindow> MakeCompanion(const std::string& driver, const Options& options);
-std::unique_ptr<PlayerWindow> MakeWinamp(const Options& options);
-std::unique_ptr<PlayerWindow> MakeNerine(const Options& options);
-// A player with a system media session; null with error set when its script is bad.
-std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& error);
+// The player of a row of the driver table, by the protocol it speaks; null, with the reason in why,
+// for a row the simulator cannot play.
+std::unique_ptr<PlayerWindow> MakePlayer(const DriverInfo& row, const Options& options, std::string& why);
+
+// One window per protocol, under the row's own window class.
+std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, const Options& options, std::string& why);
+std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, const Options& options);
+std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, const Options& options);
+// A player with a system media session; null with the reason in why when its script is bad.
+std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& why);
 
 }  // namespace sim

@@ -24,8 +24,8 @@ constexpr LPARAM kSetRepeat = 253;
 
 class WinampWindow : public PlayerWindow {
   public:
-    explicit WinampWindow(const Options& options)
-        : PlayerWindow("Winamp v1.x", options), volume_(options.volume) {}
+    WinampWindow(const DriverInfo& row, const Options& options)
+        : PlayerWindow(row.windowClass, options), volume_(options.volume) {}
 
   protected:
     bool Visible() const override { return true; }
@@ -84,8 +84,8 @@ class WinampWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeWinamp(const Options& options) {
-    return std::make_unique<WinampWindow>(options);
+std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, const Options& options) {
+    return std::make_unique<WinampWindow>(row, options);
 }
 
 }  // namespace sim

@@ -1,26 +1,27 @@
-// nerine against a real "Nerine - Main Window" in another process: simplayer started through the
-// driver's own StartPlayer; the title comes from the player's separate title window by WM_GETTEXT,
-// which the window manager carries across the process boundary.
+// A driver of the Nerine player's protocol against a real main window of its class in another
+// process: simplayer started through the driver's own StartPlayer; the title comes from the player's
+// separate title window by WM_GETTEXT, which the window manager carries across the process boundary.
+// Built into the real-window program of every nerine-window row, for that row (PLAYER_TEST_DRIVER).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "model.h"
+#include "rows.h"
 #include "sim_session.h"
 #include "unicode_suite.h"
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Nerine, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"nerine", TitleHolder::NerineTitleWindow}));
-
-class NerineRealWindow : public RealWindowTest {
+class NerineRealWindow : public RealWindowTest, public ::testing::WithParamInterface<DriverInfo> {
   protected:
-    NerineRealWindow() : RealWindowTest("nerine") {}
+    NerineRealWindow() : RealWindowTest(GetParam().name) {}
 };
 
-TEST_F(NerineRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
+INSTANTIATE_TEST_SUITE_P(NerineWindow, NerineRealWindow, ::testing::Values(ThisDriver()), RowName);
+
+TEST_P(NerineRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
     ASSERT_EQ(d.isPlayerOpened(sim.ctx()), 0) << "a stray Nerine window from an earlier test";
     ASSERT_TRUE(sim.Launch("--frozen --track 2 --position 30 --volume 128"));
     EXPECT_EQ(sim.Title(), sim::kPlaylist[1].name) << "the title window's text, not the caption";
@@ -32,7 +33,7 @@ TEST_F(NerineRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
 }
 
 // A stopped player is not asked for times; a paused one is.
-TEST_F(NerineRealWindow, StartStateGatesTheTimes) {
+TEST_P(NerineRealWindow, StartStateGatesTheTimes) {
     struct Case {
         const char* state;
         int paused;
@@ -51,7 +52,7 @@ TEST_F(NerineRealWindow, StartStateGatesTheTimes) {
     }
 }
 
-TEST_F(NerineRealWindow, PlayPauseStopAndSkip) {
+TEST_P(NerineRealWindow, PlayPauseStopAndSkip) {
     ASSERT_TRUE(sim.Launch("--frozen --track 1 --position 30"));
     d.PlayPause(sim.ctx());  // playing: the pause command pauses
     EXPECT_EQ(d.isPaused(sim.ctx()), 1);
@@ -75,7 +76,7 @@ TEST_F(NerineRealWindow, PlayPauseStopAndSkip) {
     EXPECT_EQ(sim.Title(), sim::kPlaylist[sim::kTrackCount - 1].name);
 }
 
-TEST_F(NerineRealWindow, TitleCutToTheBufferAndMissingTitleWindow) {
+TEST_P(NerineRealWindow, TitleCutToTheBufferAndMissingTitleWindow) {
     ASSERT_TRUE(sim.Launch("--frozen --track 1"));
     char buf[8];
     memset(buf, '#', sizeof buf);
@@ -93,7 +94,7 @@ TEST_F(NerineRealWindow, TitleCutToTheBufferAndMissingTitleWindow) {
 
 // Every interface volume lands on a multiple of 257 and reads back unchanged; the player has no
 // options to read or set.
-TEST_F(NerineRealWindow, VolumeRoundTripAndNoOptions) {
+TEST_P(NerineRealWindow, VolumeRoundTripAndNoOptions) {
     ASSERT_TRUE(sim.Launch("--repeat 1 --shuffle 1"));
     for (int v : {0, 1, 127, 128, 200, 254, 255}) {
         d.SetVolume(sim.ctx(), v);
@@ -108,7 +109,7 @@ TEST_F(NerineRealWindow, VolumeRoundTripAndNoOptions) {
     }
 }
 
-TEST_F(NerineRealWindow, EjectSendsNothingAndClosePlayerEndsTheProcess) {
+TEST_P(NerineRealWindow, EjectSendsNothingAndClosePlayerEndsTheProcess) {
     ASSERT_TRUE(sim.Launch());
     d.Eject(sim.ctx());
     Sleep(200);  // a posted eject would have arrived by now

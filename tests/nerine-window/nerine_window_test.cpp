@@ -1,6 +1,7 @@
-// The Nerine player driver against a scripted main window: the command codes, the state-gated times,
-// the 0 to 65535 volume scale with its 32-bit wrap, the title window, and the exports that send to
-// the null handle when the player is not running.
+// Every driver of the Nerine player's protocol against a scripted main window: the command codes, the
+// state-gated times, the 0 to 65535 volume scale with its 32-bit wrap, the title window, and the
+// exports that send to the null handle when the player is not running. Instantiated for each
+// nerine-window row of the driver table, under its own window class.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "recorder.h"
+#include "rows.h"
 
 namespace {
 
@@ -29,18 +31,20 @@ enum : WPARAM {
     kGetRemaining = 33,
 };
 
-class Nerine : public RecordedDriverTest {
+class Nerine : public RecordedDriverTest, public ::testing::WithParamInterface<DriverInfo> {
   protected:
-    Nerine() : RecordedDriverTest("nerine", "Nerine - Main Window") {}
+    Nerine() : RecordedDriverTest(GetParam().name, GetParam().windowClass) {}
     // Answers one command code.
     void Answer(WPARAM code, LRESULT value) { world().Answer(kCommand, code, 0, value); }
 };
+
+INSTANTIATE_TEST_SUITE_P(NerineWindow, Nerine, ::testing::ValuesIn(RowsOf(Protocol::NerineWindow)), RowName);
 
 Sent Cmd(WPARAM code, LPARAM argument = 0, HWND to = kPlayerWnd) {
     return {to, kCommand, code, argument};
 }
 
-TEST_F(Nerine, PlayStateDecidesPauseFlagAndCommand) {
+TEST_P(Nerine, PlayStateDecidesPauseFlagAndCommand) {
     struct {
         int state;
         int paused;
@@ -68,7 +72,7 @@ TEST_F(Nerine, PlayStateDecidesPauseFlagAndCommand) {
     }
 }
 
-TEST_F(Nerine, CommandsReturnTheSendResult) {
+TEST_P(Nerine, CommandsReturnTheSendResult) {
     struct {
         const char* what;
         std::function<int()> call;
@@ -88,7 +92,7 @@ TEST_F(Nerine, CommandsReturnTheSendResult) {
 }
 
 // A stopped player is not asked for times: one message and 0.
-TEST_F(Nerine, TimesAreAskedForOnlyWhenNotStopped) {
+TEST_P(Nerine, TimesAreAskedForOnlyWhenNotStopped) {
     Answer(kGetPosition, 5000);
     Answer(kGetRemaining, 7000);
     Answer(kGetState, 0);
@@ -108,7 +112,7 @@ TEST_F(Nerine, TimesAreAskedForOnlyWhenNotStopped) {
 }
 
 // Position: signed division by 1000, truncated toward zero.
-TEST_F(Nerine, PositionInSignedSeconds) {
+TEST_P(Nerine, PositionInSignedSeconds) {
     Answer(kGetState, 1);
     struct {
         LRESULT ms;
@@ -122,7 +126,7 @@ TEST_F(Nerine, PositionInSignedSeconds) {
 }
 
 // Length: remaining plus position as unsigned 32-bit numbers, modulo 2^32, divided unsigned.
-TEST_F(Nerine, LengthIsTheUnsignedSum) {
+TEST_P(Nerine, LengthIsTheUnsignedSum) {
     Answer(kGetState, 2);
     struct {
         LRESULT remaining, position;
@@ -137,7 +141,7 @@ TEST_F(Nerine, LengthIsTheUnsignedSum) {
 }
 
 // Reading: times 255 divided by 65535, signed; the product wraps in 32 bits and is not clamped.
-TEST_F(Nerine, VolumeFromTheNativeScale) {
+TEST_P(Nerine, VolumeFromTheNativeScale) {
     struct {
         LRESULT answer;
         int volume;
@@ -152,7 +156,7 @@ TEST_F(Nerine, VolumeFromTheNativeScale) {
 }
 
 // Setting: times 65535 divided by 255, signed, in lParam; v times 257 until the product wraps.
-TEST_F(Nerine, VolumeToTheNativeScale) {
+TEST_P(Nerine, VolumeToTheNativeScale) {
     struct {
         int volume;
         LPARAM native;
@@ -175,7 +179,7 @@ TEST_F(Nerine, VolumeToTheNativeScale) {
     }
 }
 
-TEST_F(Nerine, EveryVolumeSurvivesTheRoundTrip) {
+TEST_P(Nerine, EveryVolumeSurvivesTheRoundTrip) {
     LPARAM stored = -1;
     world().reply = [&](UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == kCommand && w == kSetVolume) stored = l;
@@ -188,7 +192,7 @@ TEST_F(Nerine, EveryVolumeSurvivesTheRoundTrip) {
 }
 
 // The title is the text of another window, whose handle the player hands out.
-TEST_F(Nerine, TitleFromTheTitleWindow) {
+TEST_P(Nerine, TitleFromTheTitleWindow) {
     world().titleText = "Nadia Vell - Harbour Lights";
     world().caption = "Nerine - wrong window";
     Answer(kGetTitleWindow, reinterpret_cast<LRESULT>(kTitleWnd));
@@ -225,7 +229,7 @@ TEST_F(Nerine, TitleFromTheTitleWindow) {
 
 // The W form asks for the title window as the A form does, then sends WM_GETTEXT to it through
 // SendMessageW with the capacity in units.
-TEST_F(Nerine, WideTitleFromTheTitleWindow) {
+TEST_P(Nerine, WideTitleFromTheTitleWindow) {
     world().titleTextW = L"\u041d\u0430\u0434\u044f - \u6e2f";
     world().captionW = L"Nerine - wrong window";
     Answer(kGetTitleWindow, reinterpret_cast<LRESULT>(kTitleWnd));
@@ -258,7 +262,7 @@ TEST_F(Nerine, WideTitleFromTheTitleWindow) {
     }
 }
 
-TEST_F(Nerine, EjectOnlyBringsThePlayerToTheFront) {
+TEST_P(Nerine, EjectOnlyBringsThePlayerToTheFront) {
     EXPECT_EQ(d().Eject(ctx), 0);
     EXPECT_EQ(world().Count("SetForegroundWindow"), 1);
     ASSERT_FALSE(world().log.empty());
@@ -267,7 +271,7 @@ TEST_F(Nerine, EjectOnlyBringsThePlayerToTheFront) {
 }
 
 // One function behind both export names; it looks at nothing and answers 0.
-TEST_F(Nerine, NoOptions) {
+TEST_P(Nerine, NoOptions) {
     EXPECT_EQ(d().Proc("GetPlayerOptions"), d().Proc("SetPlayerOptions"));
     for (bool present : {true, false}) {
         world().present = present;
@@ -282,7 +286,7 @@ TEST_F(Nerine, NoOptions) {
 }
 
 // Eight exports do not test the lookup: they send to the null handle and read its 0 as the answer.
-TEST_F(Nerine, WithoutThePlayer) {
+TEST_P(Nerine, WithoutThePlayer) {
     world().present = false;
     EXPECT_EQ(d().isPlayerOpened(ctx), 0);
     EXPECT_EQ(d().isPaused(ctx), 1);
@@ -310,7 +314,7 @@ TEST_F(Nerine, WithoutThePlayer) {
 }
 
 // The window closes right after the lookup: every send of the call then reads 0.
-TEST_F(Nerine, WindowClosingAfterTheLookup) {
+TEST_P(Nerine, WindowClosingAfterTheLookup) {
     world().reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 1; };  // playing, 1 ms, ...
     for (auto& call : std::vector<std::function<int()>>{[&] { return d().GetTrackLen(ctx); },
                                                         [&] { return d().GetPlaybackPos(ctx); }}) {

@@ -1,30 +1,31 @@
-// kestrel against a real "Winamp v1.x" window in another process: simplayer started through the
-// driver's own StartPlayer, so the launch, the cross-process sends and the caption all go through
-// Wine's window manager.
+// A driver of Winamp's protocol against a real Winamp window of its class in another process:
+// simplayer started through the driver's own StartPlayer, so the launch, the cross-process sends and
+// the caption all go through Wine's window manager. Built into the real-window program of every
+// winamp-window row, for that row (PLAYER_TEST_DRIVER).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "model.h"
+#include "rows.h"
 #include "sim_session.h"
 #include "unicode_suite.h"
 
 namespace {
-
-INSTANTIATE_TEST_SUITE_P(Kestrel, UnicodeRealWindow,
-                         ::testing::Values(UnicodePlayer{"kestrel", TitleHolder::WinampCaption}));
 
 // The title as Winamp's caption numbers it: "<n>. Artist - Title".
 std::string Numbered(int track) {
     return std::to_string(track + 1) + ". " + sim::kPlaylist[track].name;
 }
 
-class KestrelRealWindow : public RealWindowTest {
+class KestrelRealWindow : public RealWindowTest, public ::testing::WithParamInterface<DriverInfo> {
   protected:
-    KestrelRealWindow() : RealWindowTest("kestrel") {}
+    KestrelRealWindow() : RealWindowTest(GetParam().name) {}
 };
 
-TEST_F(KestrelRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
+INSTANTIATE_TEST_SUITE_P(WinampWindow, KestrelRealWindow, ::testing::Values(ThisDriver()), RowName);
+
+TEST_P(KestrelRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
     ASSERT_EQ(d.isPlayerOpened(sim.ctx()), 0) << "a stray Winamp window from an earlier test";
     ASSERT_TRUE(sim.Launch("--frozen --track 1 --position 42"));
     EXPECT_EQ(sim.Title(), Numbered(0));
@@ -36,7 +37,7 @@ TEST_F(KestrelRealWindow, LaunchesThroughStartPlayerAndReadsTheTrack) {
 
 // The caption carries " [Paused]" or " [Stopped]" after the marker; the title must come out the
 // same. A stopped Winamp answers -1 for the position, which the driver passes on.
-TEST_F(KestrelRealWindow, StartStateShowsInPauseFlagAndCaption) {
+TEST_P(KestrelRealWindow, StartStateShowsInPauseFlagAndCaption) {
     struct Case {
         const char* state;
         int paused;
@@ -55,7 +56,7 @@ TEST_F(KestrelRealWindow, StartStateShowsInPauseFlagAndCaption) {
     }
 }
 
-TEST_F(KestrelRealWindow, PositionRunsWithTheClockIntoTheNextTrack) {
+TEST_P(KestrelRealWindow, PositionRunsWithTheClockIntoTheNextTrack) {
     const int end = sim::kPlaylist[0].seconds;
     ASSERT_TRUE(sim.Launch("--position " + std::to_string(end - 2)));
     int position = d.GetPlaybackPos(sim.ctx());
@@ -67,7 +68,7 @@ TEST_F(KestrelRealWindow, PositionRunsWithTheClockIntoTheNextTrack) {
     EXPECT_EQ(d.isPaused(sim.ctx()), 0);
 }
 
-TEST_F(KestrelRealWindow, PlayPauseStopAndSkip) {
+TEST_P(KestrelRealWindow, PlayPauseStopAndSkip) {
     ASSERT_TRUE(sim.Launch("--frozen --track 1 --position 30"));
     d.PlayPause(sim.ctx());  // playing: pauses
     EXPECT_EQ(d.isPaused(sim.ctx()), 1);
@@ -94,7 +95,7 @@ TEST_F(KestrelRealWindow, PlayPauseStopAndSkip) {
 }
 
 // Repeat and shuffle have separate query ids; starting with only repeat on tells a swap apart.
-TEST_F(KestrelRealWindow, OptionsAndVolumeReachThePlayer) {
+TEST_P(KestrelRealWindow, OptionsAndVolumeReachThePlayer) {
     ASSERT_TRUE(sim.Launch("--repeat 1 --shuffle 0 --volume 200"));
     ExpectOptionSteps({
         {0, 0, 1, 0},  // {option set, value, repeat and shuffle read back}: first just read
@@ -111,7 +112,7 @@ TEST_F(KestrelRealWindow, OptionsAndVolumeReachThePlayer) {
     EXPECT_EQ(d.GetVolume(sim.ctx()), -1);
 }
 
-TEST_F(KestrelRealWindow, EjectIsDeliveredAndClosePlayerEndsTheProcess) {
+TEST_P(KestrelRealWindow, EjectIsDeliveredAndClosePlayerEndsTheProcess) {
     ASSERT_TRUE(sim.Launch());
     EXPECT_EQ(sim.EjectCount(), 0);
     EXPECT_NE(d.Eject(sim.ctx()), 0);

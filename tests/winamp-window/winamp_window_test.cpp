@@ -1,5 +1,6 @@
-// The Winamp 2.x driver against a scripted Winamp: commands, queries, the caption cut and the answers
-// without a window.
+// Every driver of Winamp's protocol (kestrel's, for Winamp 2.x) against a scripted Winamp: commands,
+// queries, the caption cut and the answers without a window. Instantiated for each winamp-window row
+// of the driver table, under its own window class.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,14 +9,15 @@
 #include <string>
 
 #include "recorder.h"
+#include "rows.h"
 
 namespace {
 
 constexpr UINT kQueryMsg = WM_USER;
 
-class Kestrel : public RecordedDriverTest {
+class Kestrel : public RecordedDriverTest, public ::testing::WithParamInterface<DriverInfo> {
   protected:
-    Kestrel() : RecordedDriverTest("kestrel", "Winamp v1.x") {}
+    Kestrel() : RecordedDriverTest(GetParam().name, GetParam().windowClass) {}
     std::string TitleOf(const std::string& caption) {
         world().caption = caption;
         char buf[4096];
@@ -39,6 +41,8 @@ std::wstring Widened(const std::string& s) {
     return w;
 }
 
+INSTANTIATE_TEST_SUITE_P(WinampWindow, Kestrel, ::testing::ValuesIn(RowsOf(Protocol::WinampWindow)), RowName);
+
 Sent Query(LPARAM id, WPARAM datum = 0, HWND to = kPlayerWnd) {
     return {to, kQueryMsg, datum, id};
 }
@@ -47,7 +51,7 @@ Sent Command(WPARAM id, HWND to = kPlayerWnd) {
 }
 
 // Each row: the play state Winamp reports, what isPaused says, which command PlayPause sends.
-TEST_F(Kestrel, PlayStateDecidesPauseAndPlay) {
+TEST_P(Kestrel, PlayStateDecidesPauseAndPlay) {
     struct {
         int state;
         int paused;
@@ -66,7 +70,7 @@ TEST_F(Kestrel, PlayStateDecidesPauseAndPlay) {
     }
 }
 
-TEST_F(Kestrel, CommandsReturnTheSendResult) {
+TEST_P(Kestrel, CommandsReturnTheSendResult) {
     struct {
         const char* what;
         std::function<int()> call;
@@ -86,7 +90,7 @@ TEST_F(Kestrel, CommandsReturnTheSendResult) {
     }
 }
 
-TEST_F(Kestrel, TimesPassNegativeAnswersThrough) {
+TEST_P(Kestrel, TimesPassNegativeAnswersThrough) {
     struct {
         LRESULT answer;
         int position;  // from milliseconds
@@ -104,7 +108,7 @@ TEST_F(Kestrel, TimesPassNegativeAnswersThrough) {
     }
 }
 
-TEST_F(Kestrel, VolumeCannotBeRead) {
+TEST_P(Kestrel, VolumeCannotBeRead) {
     d().SetVolume(ctx, 200);
     world().Clear();
     EXPECT_EQ(d().GetVolume(ctx), -1);
@@ -113,7 +117,7 @@ TEST_F(Kestrel, VolumeCannotBeRead) {
     EXPECT_TRUE(world().log.empty()) << "no lookup, no message";
 }
 
-TEST_F(Kestrel, OptionsThroughThePointer) {
+TEST_P(Kestrel, OptionsThroughThePointer) {
     world().Answer(kQueryMsg, 0, 251, 1);  // repeat on
     world().Answer(kQueryMsg, 0, 250, 0);  // shuffle off
     int value = -7;
@@ -136,7 +140,7 @@ TEST_F(Kestrel, OptionsThroughThePointer) {
     EXPECT_EQ(world().Count("FindWindowA"), 0) << "option 3 looks nothing up";
 }
 
-TEST_F(Kestrel, EjectPostsOpenFilesToTheFirstLookup) {
+TEST_P(Kestrel, EjectPostsOpenFilesToTheFirstLookup) {
     EXPECT_NE(d().Eject(ctx), 0);
     EXPECT_EQ(world().Count("FindWindowA"), 2);
     ASSERT_FALSE(world().log.empty());
@@ -145,7 +149,7 @@ TEST_F(Kestrel, EjectPostsOpenFilesToTheFirstLookup) {
 }
 
 // Without Winamp most exports still send, to the null handle, and read the resulting 0 as the answer.
-TEST_F(Kestrel, WithoutWinamp) {
+TEST_P(Kestrel, WithoutWinamp) {
     world().present = false;
     EXPECT_EQ(d().isPlayerOpened(ctx), 0);
     EXPECT_EQ(d().isPaused(ctx), 1);
@@ -173,7 +177,7 @@ TEST_F(Kestrel, WithoutWinamp) {
     EXPECT_EQ(world().Count("GetWindowTextA"), 0);
 }
 
-TEST_F(Kestrel, WindowClosingAfterTheLookup) {
+TEST_P(Kestrel, WindowClosingAfterTheLookup) {
     world().reply = [](UINT, WPARAM, LPARAM) -> LRESULT { return 1; };  // would be "playing"
     world().lookupsLeft = 1;
     EXPECT_EQ(d().isPaused(ctx), 1) << "the failed send reads as state 0";
@@ -191,7 +195,7 @@ TEST_F(Kestrel, WindowClosingAfterTheLookup) {
     EXPECT_EQ(wide[0], 0) << "in either form";
 }
 
-TEST_F(Kestrel, TitleCutFromTheCaption) {
+TEST_P(Kestrel, TitleCutFromTheCaption) {
     struct {
         const char* caption;
         const char* title;
@@ -222,7 +226,7 @@ TEST_F(Kestrel, TitleCutFromTheCaption) {
 
 // Text outside every ANSI code page comes through the W form whole; only a to z fold, so a marker
 // spelt with other letters is no marker.
-TEST_F(Kestrel, WideCaptionOutsideTheCodePage) {
+TEST_P(Kestrel, WideCaptionOutsideTheCodePage) {
     struct {
         std::wstring caption;
         std::wstring title;
@@ -240,7 +244,7 @@ TEST_F(Kestrel, WideCaptionOutsideTheCodePage) {
     EXPECT_EQ(world().log.back().arg[2], 2048u) << "read into a working buffer of 2048 units";
 }
 
-TEST_F(Kestrel, LongCaptionIsCutToTheWorkingBuffer) {
+TEST_P(Kestrel, LongCaptionIsCutToTheWorkingBuffer) {
     // The marker beyond character 2047 is out of reach; one that ends exactly at 2047 is found.
     std::string song(2039, 's');
     EXPECT_EQ(TitleOf(song + "- Winamp"), song);
@@ -249,7 +253,7 @@ TEST_F(Kestrel, LongCaptionIsCutToTheWorkingBuffer) {
     EXPECT_EQ(world().log.back().arg[2], 2048u) << "read into a 2048-byte buffer";
 }
 
-TEST_F(Kestrel, TitleIsCutToTheCapacityAndZeroFilled) {
+TEST_P(Kestrel, TitleIsCutToTheCapacityAndZeroFilled) {
     world().caption = "Artist - Winamp";
     struct {
         int capacity;
