@@ -22,6 +22,15 @@ inline std::vector<DriverInfo> RowsOf(Protocol protocol) {
     return rows;
 }
 
+// The rows that find their player by a window: every protocol but the media session's, whose suites
+// are its own.
+inline std::vector<DriverInfo> WindowRows() {
+    std::vector<DriverInfo> rows;
+    for (const DriverInfo& d : kDrivers)
+        if (d.protocol != Protocol::MediaSession) rows.push_back(d);
+    return rows;
+}
+
 // Names an instance after its driver, and shows a row as its name, which the test output would
 // otherwise show as bytes.
 inline std::string RowName(const ::testing::TestParamInfo<DriverInfo>& info) {

@@ -33,6 +33,7 @@
 #include "hostile.h"
 #include "paths.h"
 #include "recorder.h"
+#include "rows.h"
 
 namespace {
 
@@ -313,15 +314,7 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
            total / player_host::kAllExportCount, static_cast<unsigned long long>(seed));
 }
 
-// The drivers that find their player by a window; the media-session driver's suites are its own.
-std::vector<DriverInfo> WindowDrivers() {
-    std::vector<DriverInfo> drivers;
-    for (const DriverInfo& d : kDrivers)
-        if (d.protocol != Protocol::MediaSession) drivers.push_back(d);
-    return drivers;
-}
-
-INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(WindowDrivers()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(WindowRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

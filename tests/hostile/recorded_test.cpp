@@ -10,6 +10,7 @@
 
 #include "driver_table.h"
 #include "recorder.h"
+#include "rows.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_P(Hostile, LaunchPathsOfMaxPathUnitsOrMoreNeverReachTheShell) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDrivers, Hostile, ::testing::ValuesIn(kDrivers),
+INSTANTIATE_TEST_SUITE_P(AllDrivers, Hostile, ::testing::ValuesIn(WindowRows()),
                          [](const ::testing::TestParamInfo<DriverInfo>& info) {
                              return std::string(info.param.name);
                          });

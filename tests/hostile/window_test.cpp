@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "driver_table.h"
 #include "hostile_window.h"
+#include "rows.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_P(InProcess, LongLaunchPathsNeverReachTheRealShell) {
     d.DestroyPlayer(ctx);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDrivers, InProcess, ::testing::ValuesIn(kDrivers),
+INSTANTIATE_TEST_SUITE_P(AllDrivers, InProcess, ::testing::ValuesIn(WindowRows()),
                          [](const ::testing::TestParamInfo<DriverInfo>& info) {
                              return std::string(info.param.name);
                          });
