@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver_table.h"
 #include "hostile.h"
@@ -305,7 +306,17 @@ TEST_P(Fuzz, EveryExportAgainstARandomWorld) {
            total / player_host::kAllExportCount, static_cast<unsigned long long>(seed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(kDrivers),
+// The drivers that talk to windows: a media-session driver's service is another process's COM
+// objects, which no recorded world stands in for; its fuzz runs against the service's stand-in
+// (tests/session).
+std::vector<DriverInfo> WindowDrivers() {
+    std::vector<DriverInfo> rows;
+    for (const DriverInfo& d : kDrivers)
+        if (d.protocol != Protocol::MediaSession) rows.push_back(d);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Fuzz, ::testing::ValuesIn(WindowDrivers()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
