@@ -15,6 +15,9 @@ bool ParseCommandLine(int argc, char** argv, Settings& s, int& code) {
     CLI::App app{"bench: what a driver export costs beside the window calls it stands for.", "bench"};
     std::vector<std::string> drivers;
     for (const Target* t : kTargets) drivers.push_back(t->name);
+    // The media-session drivers, timed alone.
+    for (const DriverInfo& d : kDrivers)
+        if (d.protocol == Protocol::MediaSession) drivers.push_back(d.name);
     int blockMs = 0;
     app.add_flag("--quick", s.quick, "a short run: 41 blocks of 1 ms per side, 30 load cycles");
     CLI::Option* blocks = app.add_option("--blocks", s.blocks, "blocks per side and export (default 501)")

@@ -26,6 +26,7 @@
 #include "cases.h"
 #include "paths.h"
 #include "report.h"
+#include "session.h"
 #include "settings.h"
 #include "sim_player.h"
 #include "timing.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
         c.ctx = nullptr;
         if (module) FreeLibrary(module);
     }
+
+    TimeSessionDrivers(s, r.session, r.loads, r.skipped);
 
     const std::string out = Report(s, r);
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
 #include "settings.h"
 #include "timing.h"
 
@@ -19,7 +20,8 @@ struct Results {
     std::vector<Figure> figures;
     std::vector<Control> controls;
     std::vector<LoadFigure> loads;
-    std::vector<std::string> skipped;  // Markdown list lines
+    std::vector<SessionFigure> session;  // the media-session drivers, timed alone
+    std::vector<std::string> skipped;    // Markdown list lines
 };
 
 // Microseconds as the tables show them: three or four significant digits.
