@@ -1,6 +1,6 @@
 /* player_api.h: the twenty functions that every player driver DLL exports (grebe, sorbet, gxp, rzx,
- * kestrel, nerine), and from 1.1 the Unicode pair GetSongTitleW and StartPlayerW, for hosts in C or
- * C++. Plain C89, also C++. It includes no other header, not even windows.h, and needs none: include
+ * kestrel, nerine, and from 1.2 tern, which steers the system's current media session), and from 1.1
+ * the Unicode pair GetSongTitleW and StartPlayerW, for hosts in C or C++. Plain C89, also C++. It includes no other header, not even windows.h, and needs none: include
  * it alone, or before or after windows.h.
  *
  * Link against one driver's import library (lib<driver>.dll.a for GNU linkers, <driver>.lib for
@@ -14,7 +14,7 @@
  * - Volume runs 0 (silent) to 255 (full). SetVolume passes a value outside that range on, converted
  *   but not clamped; a player that keeps it off its own scale is then read back by GetVolume
  *   outside 0 to 255 as well (300 as 298 to 300, -1 as 0 or -1, by driver). Clamp in the host to
- *   stay within 0 to 255. kestrel's GetVolume is always -1.
+ *   stay within 0 to 255. kestrel's and tern's GetVolume is always -1.
  * - Results described as "none defined" mean nothing and must not be acted on.
  * - Without the player every command sends nothing, and the queries answer: isPlayerOpened,
  *   GetPlaybackPos, GetTrackLen and GetVolume 0 (kestrel's GetVolume -1); GetSongTitle the empty
@@ -24,6 +24,11 @@
  * - Only StartPlayer, StartPlayerW and DestroyPlayer use the context; every other export ignores it, a null one
  *   included. Any thread may call; every message a call sends waits, with no time-out, for the
  *   player's answer (only Eject's command is posted).
+ * - tern is the exception to the last point: its context holds a worker thread that alone talks to
+ *   the media session service, so every export takes the context (a null one answers as no session)
+ *   and returns within a second whatever the service does, answering "not running" when it is late.
+ *   Without a current session it answers as above; an option the application does not report reads
+ *   0 with result 0. Any thread in any COM apartment may call, and its apartment is left as it was.
  */
 #ifndef PLAYER_API_H
 #define PLAYER_API_H
@@ -42,9 +47,9 @@
 
 /* The release this header belongs to, the version in every driver's VERSIONINFO. */
 #define PLAYER_VERSION_MAJOR 1
-#define PLAYER_VERSION_MINOR 1
+#define PLAYER_VERSION_MINOR 2
 #define PLAYER_VERSION_PATCH 0
-/* One number for comparisons in #if: 10100 is 1.1.0. */
+/* One number for comparisons in #if: 10200 is 1.2.0. */
 #define PLAYER_VERSION (PLAYER_VERSION_MAJOR * 10000 + PLAYER_VERSION_MINOR * 100 + PLAYER_VERSION_PATCH)
 
 #ifdef __cplusplus

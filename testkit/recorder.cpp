@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include <gtest/gtest.h>
+#include <hstring.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -204,6 +205,39 @@ BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
     return freed;
 }
 
+// combase as a media-session driver binds it: the module by name from the system directory, its
+// calls by GetProcAddress. The activation is the one call answered here; the driver's worker makes
+// it, on its own thread, so it logs nothing.
+HRESULT WINAPI FakeRoGetActivationFactory(HSTRING, REFIID, void** factory) {
+    if (factory) *factory = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
+
+HMODULE WINAPI FakeLoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+    Call c = Entry("LoadLibraryExW");
+    char utf8[MAX_PATH] = {};
+    if (name) WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    c.text = utf8;
+    c.arg[1] = reinterpret_cast<UINT_PTR>(file);
+    c.arg[2] = flags;
+    Log(c);
+    if (g_world->runtime == World::Runtime::Missing) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return LoadLibraryExW(name, file, flags);
+}
+
+FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name) {
+    Call c = Entry("GetProcAddress");
+    bool byName = reinterpret_cast<UINT_PTR>(name) > 0xFFFF;
+    c.text = byName ? name : "";
+    Log(c);
+    if (byName && strcmp(name, "RoGetActivationFactory") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&FakeRoGetActivationFactory));
+    return GetProcAddress(module, name);
+}
+
 struct Stand {
     const char* dll;
     const char* fn;
@@ -227,12 +261,33 @@ const Stand kStandIns[] = {
     {"kernel32.dll", "HeapFree", reinterpret_cast<void*>(&FakeHeapFree)},
     {"shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&FakeShellExecuteA)},
     {"shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&FakeShellExecuteW)},
+    {"kernel32.dll", "LoadLibraryExW", reinterpret_cast<void*>(&FakeLoadLibraryExW)},
+    {"kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&FakeGetProcAddress)},
 };
 
 // Imports that may reach the real call: they answer the same in any world. The process heap goes
 // only to the heap calls, which have stand-ins.
 const Stand kPassThrough[] = {
     {"kernel32.dll", "GetProcessHeap", nullptr},
+    // A media-session driver's worker thread, its events, its lock and its clock for deadlines, and
+    // the ANSI conversion of a title: none of them reads or changes the scripted world.
+    {"kernel32.dll", "CloseHandle", nullptr},
+    {"kernel32.dll", "CreateEventW", nullptr},
+    {"kernel32.dll", "CreateThread", nullptr},
+    {"kernel32.dll", "DeleteCriticalSection", nullptr},
+    {"kernel32.dll", "EnterCriticalSection", nullptr},
+    {"kernel32.dll", "FreeLibrary", nullptr},
+    {"kernel32.dll", "FreeLibraryAndExitThread", nullptr},
+    {"kernel32.dll", "GetModuleHandleExW", nullptr},
+    {"kernel32.dll", "GetTickCount", nullptr},
+    {"kernel32.dll", "InitializeCriticalSection", nullptr},
+    {"kernel32.dll", "LeaveCriticalSection", nullptr},
+    {"kernel32.dll", "ResetEvent", nullptr},
+    {"kernel32.dll", "SetEvent", nullptr},
+    {"kernel32.dll", "Sleep", nullptr},
+    {"kernel32.dll", "WaitForMultipleObjects", nullptr},
+    {"kernel32.dll", "WaitForSingleObject", nullptr},
+    {"kernel32.dll", "WideCharToMultiByte", nullptr},
 };
 
 bool Listed(const Stand* table, size_t count, const char* dll, const char* fn) {

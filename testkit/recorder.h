@@ -54,6 +54,10 @@ struct World {
     LONGLONG now = 1700000000;
     bool heapFails = false;
     int blocksHeld = 0;  // heap blocks the driver has allocated and not freed
+    // What a media-session driver finds of the Windows Runtime: combase missing (Windows 7), or
+    // there but with the service's class not registered (its RoGetActivationFactory answers
+    // REGDB_E_CLASSNOTREG), so that no recorded test meets a service registered in the prefix.
+    enum class Runtime { Missing, Unregistered } runtime = Runtime::Unregistered;
     // Called as each platform call begins, before it is logged and answered: a world that changes
     // between any two calls of the driver.
     std::function<void()> beforeCall;

@@ -103,7 +103,7 @@ DWORD Remaining(const Session* s) {
 // it completed. One that did not complete in time is cancelled; either way it is closed and
 // released. Every IAsyncOperation<T> has the same slots; only the type GetResults writes differs.
 bool Await(Session* s, void* operation, const GUID& handlerIid, void* result) {
-    auto* op = static_cast<msc::IAsyncOperation<void*>*>(operation);
+    auto* op       = static_cast<msc::IAsyncOperation<void*>*>(operation);
     bool completed = false;
     Completion* c  = NewCompletion(s, handlerIid);
     if (c && SUCCEEDED(op->lpVtbl->put_Completed(
@@ -141,12 +141,13 @@ F Bound(HMODULE module, const char* name) {
 bool Bind(Runtime* rt) {
     rt->module = LoadLibraryExW(L"combase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!rt->module) return false;
-    rt->RoInitialize              = Bound<msc::RoInitializeFn>(rt->module, "RoInitialize");
-    rt->RoUninitialize            = Bound<msc::RoUninitializeFn>(rt->module, "RoUninitialize");
-    rt->RoGetActivationFactory    = Bound<msc::RoGetActivationFactoryFn>(rt->module, "RoGetActivationFactory");
-    rt->WindowsCreateString       = Bound<msc::WindowsCreateStringFn>(rt->module, "WindowsCreateString");
-    rt->WindowsDeleteString       = Bound<msc::WindowsDeleteStringFn>(rt->module, "WindowsDeleteString");
-    rt->WindowsGetStringRawBuffer = Bound<msc::WindowsGetStringRawBufferFn>(rt->module, "WindowsGetStringRawBuffer");
+    rt->RoInitialize           = Bound<msc::RoInitializeFn>(rt->module, "RoInitialize");
+    rt->RoUninitialize         = Bound<msc::RoUninitializeFn>(rt->module, "RoUninitialize");
+    rt->RoGetActivationFactory = Bound<msc::RoGetActivationFactoryFn>(rt->module, "RoGetActivationFactory");
+    rt->WindowsCreateString    = Bound<msc::WindowsCreateStringFn>(rt->module, "WindowsCreateString");
+    rt->WindowsDeleteString    = Bound<msc::WindowsDeleteStringFn>(rt->module, "WindowsDeleteString");
+    rt->WindowsGetStringRawBuffer =
+        Bound<msc::WindowsGetStringRawBufferFn>(rt->module, "WindowsGetStringRawBuffer");
     if (rt->RoInitialize && rt->RoUninitialize && rt->RoGetActivationFactory && rt->WindowsCreateString &&
         rt->WindowsDeleteString && rt->WindowsGetStringRawBuffer)
         return true;
@@ -162,11 +163,12 @@ msc::ISessionManager* RequestManager(Session* s) {
     HSTRING name      = nullptr;
     if (FAILED(rt.WindowsCreateString(msc::kManagerClass, msc::kManagerClassLength, &name))) return nullptr;
     msc::ISessionManagerStatics* statics = nullptr;
-    HRESULT hr = rt.RoGetActivationFactory(name, msc::IID_ISessionManagerStatics, reinterpret_cast<void**>(&statics));
+    HRESULT hr =
+        rt.RoGetActivationFactory(name, msc::IID_ISessionManagerStatics, reinterpret_cast<void**>(&statics));
     rt.WindowsDeleteString(name);
     if (FAILED(hr) || !statics) return nullptr;
     msc::IAsyncOperation<msc::ISessionManager*>* op = nullptr;
-    hr = statics->lpVtbl->RequestAsync(statics, &op);
+    hr                                              = statics->lpVtbl->RequestAsync(statics, &op);
     statics->lpVtbl->Release(statics);
     msc::ISessionManager* manager = nullptr;
     if (SUCCEEDED(hr) && op &&
@@ -198,7 +200,8 @@ bool StatusOf(msc::ISession* session, PlaybackStatus* status, bool* toggles = nu
         msc::IPlaybackControls* controls = nullptr;
         if (SUCCEEDED(info->lpVtbl->get_Controls(info, &controls)) && controls) {
             Boolean enabled = 0;
-            *toggles = SUCCEEDED(controls->lpVtbl->get_IsPlayPauseToggleEnabled(controls, &enabled)) && enabled;
+            *toggles =
+                SUCCEEDED(controls->lpVtbl->get_IsPlayPauseToggleEnabled(controls, &enabled)) && enabled;
             controls->lpVtbl->Release(controls);
         }
     }
@@ -213,7 +216,7 @@ bool OptionOf(msc::ISession* session, int option, Answer* a) {
     bool ok = false;
     if (option == PLAYER_OPTION_REPEAT) {
         msc::IReference<msc::AutoRepeatMode>* mode = nullptr;
-        ok = SUCCEEDED(info->lpVtbl->get_AutoRepeatMode(info, &mode));
+        ok                                         = SUCCEEDED(info->lpVtbl->get_AutoRepeatMode(info, &mode));
         if (ok && mode) {
             auto value = msc::AutoRepeatMode::None;
             a->known   = SUCCEEDED(mode->lpVtbl->get_Value(mode, &value));
@@ -222,7 +225,7 @@ bool OptionOf(msc::ISession* session, int option, Answer* a) {
         }
     } else {
         msc::IReference<Boolean>* shuffle = nullptr;
-        ok = SUCCEEDED(info->lpVtbl->get_IsShuffleActive(info, &shuffle));
+        ok                                = SUCCEEDED(info->lpVtbl->get_IsShuffleActive(info, &shuffle));
         if (ok && shuffle) {
             Boolean value = 0;
             a->known      = SUCCEEDED(shuffle->lpVtbl->get_Value(shuffle, &value));
@@ -268,7 +271,8 @@ bool TimelineOf(msc::ISession* session, bool position, int* seconds) {
     if (FAILED(session->lpVtbl->GetTimelineProperties(session, &t)) || !t) return false;
     msc::Ticks start = 0, end = 0, at = 0, updated = 0;
     bool ok = SUCCEEDED(t->lpVtbl->get_StartTime(t, &start)) && SUCCEEDED(t->lpVtbl->get_EndTime(t, &end)) &&
-              SUCCEEDED(t->lpVtbl->get_Position(t, &at)) && SUCCEEDED(t->lpVtbl->get_LastUpdatedTime(t, &updated));
+              SUCCEEDED(t->lpVtbl->get_Position(t, &at)) &&
+              SUCCEEDED(t->lpVtbl->get_LastUpdatedTime(t, &updated));
     t->lpVtbl->Release(t);
     if (!ok) return false;
     double length = static_cast<double>(end) - static_cast<double>(start);
@@ -296,12 +300,14 @@ void Copy(wchar_t* to, const wchar_t* from, UINT32 count) {
 // "Artist - Title" when both are known, else the title, on the process heap.
 bool TitleOf(Session* s, msc::ISession* session, Answer* a) {
     msc::IAsyncOperation<msc::IMediaProperties*>* op = nullptr;
-    msc::IMediaProperties* props                    = nullptr;
+    msc::IMediaProperties* props                     = nullptr;
     if (FAILED(session->lpVtbl->TryGetMediaPropertiesAsync(session, &op)) || !op) return false;
-    if (!Await(s, op, msc::IID_AsyncOperationCompletedHandler_MediaProperties, &props) || !props) return false;
+    if (!Await(s, op, msc::IID_AsyncOperationCompletedHandler_MediaProperties, &props) || !props)
+        return false;
     const Runtime& rt = s->rt;
     HSTRING title = nullptr, artist = nullptr;
-    bool ok = SUCCEEDED(props->lpVtbl->get_Title(props, &title)) && SUCCEEDED(props->lpVtbl->get_Artist(props, &artist));
+    bool ok = SUCCEEDED(props->lpVtbl->get_Title(props, &title)) &&
+              SUCCEEDED(props->lpVtbl->get_Artist(props, &artist));
     props->lpVtbl->Release(props);
     UINT32 titleLength = 0, artistLength = 0;
     const wchar_t* t = rt.WindowsGetStringRawBuffer(title, &titleLength);
@@ -310,8 +316,8 @@ bool TitleOf(Session* s, msc::ISession* session, Answer* a) {
     if (artistLength > kTitleLimit) artistLength = kTitleLimit;
     if (!titleLength) artistLength = 0;
     UINT32 length = artistLength ? artistLength + 3 + titleLength : titleLength;
-    auto* text    = ok ? static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(wchar_t)))
-                       : nullptr;
+    auto* text =
+        ok ? static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(wchar_t))) : nullptr;
     if (text) {
         wchar_t* end = text;
         if (artistLength) {
@@ -334,27 +340,27 @@ bool Command(Session* s, msc::ISession* session, Ask what, int arg, int arg2, An
     msc::IAsyncOperation<Boolean>* op = nullptr;
     HRESULT hr                        = E_FAIL;
     switch (what) {
-        case Ask::PlayPause: {
-            PlaybackStatus state = PlaybackStatus::Closed;
-            bool toggles         = false;
-            if (!StatusOf(session, &state, &toggles)) return false;
-            // Where the application offers no toggle, the status says which of the two is meant.
-            hr = toggles                             ? session->lpVtbl->TryTogglePlayPauseAsync(session, &op)
-                 : state == PlaybackStatus::Playing ? session->lpVtbl->TryPauseAsync(session, &op)
-                                                    : session->lpVtbl->TryPlayAsync(session, &op);
-            break;
-        }
-        case Ask::Stop: hr = session->lpVtbl->TryStopAsync(session, &op); break;
-        case Ask::Next: hr = session->lpVtbl->TrySkipNextAsync(session, &op); break;
-        case Ask::Previous: hr = session->lpVtbl->TrySkipPreviousAsync(session, &op); break;
-        default:
-            // Repeat on is the whole list's: the one repeat the hosts know is the player's repeat
-            // of its playlist, as in every other driver; Track would be repeat-one.
-            hr = arg == PLAYER_OPTION_REPEAT
-                     ? session->lpVtbl->TryChangeAutoRepeatModeAsync(
-                           session, arg2 ? msc::AutoRepeatMode::List : msc::AutoRepeatMode::None, &op)
-                     : session->lpVtbl->TryChangeShuffleActiveAsync(session, arg2 ? 1 : 0, &op);
-            break;
+    case Ask::PlayPause: {
+        PlaybackStatus state = PlaybackStatus::Closed;
+        bool toggles         = false;
+        if (!StatusOf(session, &state, &toggles)) return false;
+        // Where the application offers no toggle, the status says which of the two is meant.
+        hr = toggles                            ? session->lpVtbl->TryTogglePlayPauseAsync(session, &op)
+             : state == PlaybackStatus::Playing ? session->lpVtbl->TryPauseAsync(session, &op)
+                                                : session->lpVtbl->TryPlayAsync(session, &op);
+        break;
+    }
+    case Ask::Stop: hr = session->lpVtbl->TryStopAsync(session, &op); break;
+    case Ask::Next: hr = session->lpVtbl->TrySkipNextAsync(session, &op); break;
+    case Ask::Previous: hr = session->lpVtbl->TrySkipPreviousAsync(session, &op); break;
+    default:
+        // Repeat on is the whole list's: the one repeat the hosts know is the player's repeat
+        // of its playlist, as in every other driver; Track would be repeat-one.
+        hr = arg == PLAYER_OPTION_REPEAT
+                 ? session->lpVtbl->TryChangeAutoRepeatModeAsync(
+                       session, arg2 ? msc::AutoRepeatMode::List : msc::AutoRepeatMode::None, &op)
+                 : session->lpVtbl->TryChangeShuffleActiveAsync(session, arg2 ? 1 : 0, &op);
+        break;
     }
     a->value = Accepted(s, hr, op) ? 1 : 0;
     return true;
@@ -365,19 +371,19 @@ bool Command(Session* s, msc::ISession* session, Ask what, int arg, int arg2, An
 void Serve(Session* s, Ask what, int arg, int arg2, Answer* a) {
     msc::ISession* session = Current(s);
     if (!session) return;
-    bool ok = true;
+    bool ok              = true;
     PlaybackStatus state = PlaybackStatus::Closed;
     switch (what) {
-        case Ask::Opened: a->value = 1; break;
-        case Ask::Paused:
-            ok       = StatusOf(session, &state);
-            a->value = state == PlaybackStatus::Paused;
-            break;
-        case Ask::Position: ok = TimelineOf(session, true, &a->value); break;
-        case Ask::Length: ok = TimelineOf(session, false, &a->value); break;
-        case Ask::Option: ok = OptionOf(session, arg, a); break;
-        case Ask::Title: ok = TitleOf(s, session, a); break;
-        default: ok = Command(s, session, what, arg, arg2, a); break;
+    case Ask::Opened: a->value = 1; break;
+    case Ask::Paused:
+        ok       = StatusOf(session, &state);
+        a->value = state == PlaybackStatus::Paused;
+        break;
+    case Ask::Position: ok = TimelineOf(session, true, &a->value); break;
+    case Ask::Length: ok = TimelineOf(session, false, &a->value); break;
+    case Ask::Option: ok = OptionOf(session, arg, a); break;
+    case Ask::Title: ok = TitleOf(s, session, a); break;
+    default: ok = Command(s, session, what, arg, arg2, a); break;
     }
     session->lpVtbl->Release(session);
     a->current = ok;
@@ -393,14 +399,14 @@ DWORD WINAPI Worker(void* param) {
     auto* s      = static_cast<Session*>(param);
     HMODULE self = s->self;
     // The worker's own apartment; the callers' threads are never initialised.
-    HRESULT init     = s->rt.RoInitialize(msc::kRoInitMultithreaded);
-    HANDLE events[]  = {s->quit, s->wake};
+    HRESULT init    = s->rt.RoInitialize(msc::kRoInitMultithreaded);
+    HANDLE events[] = {s->quit, s->wake};
     while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         EnterCriticalSection(&s->lock);
-        Ask what      = s->what;
-        int arg       = s->arg;
-        int arg2      = s->arg2;
-        LONG number   = s->asked;
+        Ask what    = s->what;
+        int arg     = s->arg;
+        int arg2    = s->arg2;
+        LONG number = s->asked;
         LeaveCriticalSection(&s->lock);
         Answer a = {};
         if (SUCCEEDED(init)) Serve(s, what, arg, arg2, &a);
@@ -429,7 +435,8 @@ void Start(Session* s) {
     s->done = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     s->quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (s->wake && s->done && s->quit &&
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Worker), &s->self)) {
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Worker),
+                           &s->self)) {
         s->refs   = 2;
         s->thread = CreateThread(nullptr, 0, Worker, s, 0, nullptr);
         if (s->thread) return;

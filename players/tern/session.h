@@ -15,22 +15,22 @@ constexpr DWORD kAnswerMs = 700;
 constexpr DWORD kStopMs   = 250;
 
 enum class Ask : int {
-    Opened,      // value: 1 while a session is current
-    Paused,      // value: 1 when its status is Paused
-    Position,    // value: whole seconds, advanced from the snapshot while playing
-    Length,      // value: whole seconds
-    Option,      // arg: option id; value: the option, known: whether the application said
-    Title,       // title, titleLength: "Artist - Title", or the title
-    PlayPause,   // value: 1 when the session accepted
+    Opened,     // value: 1 while a session is current
+    Paused,     // value: 1 when its status is Paused
+    Position,   // value: whole seconds, advanced from the snapshot while playing
+    Length,     // value: whole seconds
+    Option,     // arg: option id; value: the option, known: whether the application said
+    Title,      // title, titleLength: "Artist - Title", or the title
+    PlayPause,  // value: 1 when the session accepted
     Stop,
     Next,
     Previous,
-    SetOption,   // arg: option id, arg2: on or off; value: 1 when the session accepted
+    SetOption,  // arg: option id, arg2: on or off; value: 1 when the session accepted
 };
 
 struct Answer {
-    bool current;   // a session was current
-    bool known;     // Option: the application gave the value
+    bool current;  // a session was current
+    bool known;    // Option: the application gave the value
     int value;
     wchar_t* title;  // Title: on the process heap, owned by the context until the next answer
     int titleLength;
@@ -55,7 +55,7 @@ struct Session {
     volatile LONG refs;
     volatile LONG handlers;  // completion handlers still alive
     Runtime rt;
-    HMODULE self;  // the worker's reference to this module
+    HMODULE self;           // the worker's reference to this module
     CRITICAL_SECTION lock;  // guards the request and the answer below
     HANDLE wake;            // auto-reset: a request is waiting
     HANDLE done;            // manual-reset: the worker is free, the last request answered

@@ -29,11 +29,39 @@ const std::set<std::string> kAllowedImports[] = {
     {"SHELL32.dll", "ShellExecuteA", "ShellExecuteW"},
 };
 
-#if defined(__i386__)
-constexpr size_t kSizeTarget = 8192;
-#else
-constexpr size_t kSizeTarget = 7168;
-#endif
+// What a media-session driver imports besides: its worker thread, events and lock, the deadline's
+// clock, combase bound at run time, the module reference its worker holds (and the pin, the last
+// resort), and the ANSI conversion of a title.
+const std::set<std::string> kSessionImports = {
+    "CloseHandle",
+    "CreateEventW",
+    "CreateThread",
+    "DeleteCriticalSection",
+    "EnterCriticalSection",
+    "FreeLibrary",
+    "FreeLibraryAndExitThread",
+    "GetModuleHandleExW",
+    "GetProcAddress",
+    "GetTickCount",
+    "InitializeCriticalSection",
+    "LeaveCriticalSection",
+    "LoadLibraryExW",
+    "ResetEvent",
+    "SetEvent",
+    "Sleep",
+    "WaitForMultipleObjects",
+    "WaitForSingleObject",
+    "WideCharToMultiByte",
+};
+
+// The build's size targets (players/CMakeLists.txt): 8192 bytes on x86 and 7168 on x64; the
+// media-session driver, which carries its worker, its COM calls and its completion handler, 14336.
+constexpr size_t kSizeTarget = PLAYER_SIZE_TARGET;
+constexpr size_t kSessionSizeTarget = PLAYER_SESSION_SIZE_TARGET;
+
+bool IsSession(const DriverInfo& d) {
+    return d.protocol == Protocol::MediaSession;
+}
 
 class Contract : public ::testing::TestWithParam<DriverInfo> {
   protected:
@@ -170,7 +198,9 @@ TEST_P(Contract, ImportsOnlyThePlatformCallsItMakes) {
         for (auto* thunk = At<IMAGE_THUNK_DATA>(desc->OriginalFirstThunk); thunk->u1.AddressOfData; ++thunk) {
             ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) << dll << " by ordinal";
             std::string fn = reinterpret_cast<char*>(At<IMAGE_IMPORT_BY_NAME>(thunk->u1.AddressOfData)->Name);
-            EXPECT_TRUE(allowed->count(fn)) << dll << "!" << fn;
+            bool session = IsSession(GetParam()) && _stricmp(dll.c_str(), "KERNEL32.dll") == 0 &&
+                           kSessionImports.count(fn);
+            EXPECT_TRUE(allowed->count(fn) || session) << dll << "!" << fn;
         }
     }
     EXPECT_TRUE(dlls.count("USER32.dll"));
@@ -183,7 +213,7 @@ TEST_P(Contract, FileIsSmallAndCarriesAVersion) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << path;
     printf("%s: %zu bytes\n", GetParam().name, bytes.size());
-    EXPECT_LE(bytes.size(), kSizeTarget);
+    EXPECT_LE(bytes.size(), IsSession(GetParam()) ? kSessionSizeTarget : kSizeTarget);
 
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);

@@ -428,7 +428,15 @@ TEST_P(Core, ForegroundActivationOrder) {
     for (const std::string& fn : world().Calls()) EXPECT_EQ(fn, "FindWindowA");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDrivers, Core, ::testing::ValuesIn(kDrivers),
+// The drivers that find their player by a window; the media-session driver's suites are its own.
+std::vector<DriverInfo> WindowDrivers() {
+    std::vector<DriverInfo> drivers;
+    for (const DriverInfo& d : kDrivers)
+        if (d.protocol != Protocol::MediaSession) drivers.push_back(d);
+    return drivers;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDrivers, Core, ::testing::ValuesIn(WindowDrivers()),
                          [](const ::testing::TestParamInfo<DriverInfo>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,2 +1,376 @@
+// tern's own: recorded calls where combase is missing (Windows 7) or the service's class is not
+// registered, the family's bad-input table and launch guard; against the stand-in of the service
+// (tools/sessionstand), every export bounded in time when the service never answers, the callers'
+// apartments left as they were, no thread of the driver left after the last DestroyPlayer and the
+// driver unloaded by FreeLibrary; and nothing leaked over many contexts.
 #include <gtest/gtest.h>
-TEST(Tern, Placeholder) {}
+#include <windows.h>
+#include <objbase.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder.h"
+#include "session_protocol.h"
+#include "sim_process.h"
+
+namespace {
+
+using Runtime = World::Runtime;
+
+// The slowest of every export's calls, by this test's own clock.
+struct Slowest {
+    double ms = 0;
+    std::string which;
+    template <typename F>
+    auto Time(const char* name, F&& call) {
+        auto start = std::chrono::steady_clock::now();
+        auto result = call();
+        double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (took > ms) ms = took, which = name;
+        return result;
+    }
+};
+
+// Every export that takes a context, as a host calls it when nothing plays: the answers of "not
+// running". The option pointer keeps its 7, the title buffers are left empty.
+void ExpectNotRunning(Driver& d, PlayerContext* ctx, Slowest& slowest) {
+    int value = 7;
+    char title[16] = "x";
+    wchar_t titleW[16] = L"x";
+    EXPECT_EQ(slowest.Time("isPlayerOpened", [&] { return d.isPlayerOpened(ctx); }), 0);
+    EXPECT_EQ(slowest.Time("isPaused", [&] { return d.isPaused(ctx); }), 0);
+    EXPECT_EQ(slowest.Time("GetPlaybackPos", [&] { return d.GetPlaybackPos(ctx); }), 0);
+    EXPECT_EQ(slowest.Time("GetTrackLen", [&] { return d.GetTrackLen(ctx); }), 0);
+    EXPECT_EQ(slowest.Time("GetVolume", [&] { return d.GetVolume(ctx); }), -1);
+    for (int option : {PLAYER_OPTION_REPEAT, PLAYER_OPTION_SHUFFLE}) {
+        EXPECT_EQ(slowest.Time("GetPlayerOptions", [&] { return d.GetPlayerOptions(ctx, option, &value); }),
+                  0);
+        EXPECT_EQ(slowest.Time("SetPlayerOptions", [&] { return d.SetPlayerOptions(ctx, option, 1); }), 0);
+    }
+    EXPECT_EQ(value, 7);
+    slowest.Time("GetSongTitle", [&] { return d.GetSongTitle(ctx, title, sizeof title); });
+    slowest.Time("GetSongTitleW", [&] { return d.GetSongTitleW(ctx, titleW, 16); });
+    EXPECT_STREQ(title, "");
+    EXPECT_STREQ(titleW, L"");
+    for (auto command : {d.PlayPause, d.Stop, d.NextTrack, d.PrevTrack, d.ClosePlayer, d.Eject})
+        EXPECT_EQ(slowest.Time("command", [&] { return command(ctx); }), 0);
+    EXPECT_EQ(slowest.Time("SetVolume", [&] { return d.SetVolume(ctx, 128); }), 0);
+}
+
+// ---- recorded calls ------------------------------------------------------------------------------
+
+TEST(TernRecorded, WithoutTheServiceEveryExportAnswersNotRunning) {
+    for (Runtime runtime : {Runtime::Missing, Runtime::Unregistered}) {
+        SCOPED_TRACE(runtime == Runtime::Missing ? "no combase" : "no class registered");
+        Recorder rec("tern");
+        ASSERT_TRUE(rec.driver().ok());
+        Driver& d = rec.driver();
+        rec.world.runtime = runtime;
+        PlayerContext* ctx = d.InitPlayer();
+        ASSERT_NE(ctx, nullptr);
+        // combase only from the system directory, so that no file beside the host stands in for it.
+        ASSERT_EQ(rec.world.Count("LoadLibraryExW"), 1);
+        for (const Call& c : rec.world.log) {
+            if (c.fn != "LoadLibraryExW") continue;
+            EXPECT_EQ(c.text, "combase.dll");
+            EXPECT_EQ(c.arg[2], static_cast<UINT_PTR>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+        }
+        EXPECT_EQ(rec.world.Count("GetProcAddress"), runtime == Runtime::Missing ? 0 : 6);
+        rec.world.Clear();
+
+        Slowest slowest;
+        ExpectNotRunning(d, ctx, slowest);
+        char name[32], exe[32] = "x";
+        d.GetPlayerName(name, 0);
+        d.GetEXE(exe, 0);
+        EXPECT_STREQ(name, "System media session");
+        EXPECT_STREQ(exe, "");
+        // Nothing of the world is asked: no window, no clock, no shell.
+        EXPECT_EQ(rec.world.Calls(), std::vector<std::string>{});
+        d.DestroyPlayer(ctx);
+        EXPECT_EQ(rec.world.blocksHeld, 0);
+        printf("%s: slowest export %.1f ms (%s)\n",
+               runtime == Runtime::Missing ? "no combase" : "unregistered", slowest.ms,
+               slowest.which.c_str());
+    }
+}
+
+// The family's table of bad input: a null context answers as no session, a null buffer or a
+// capacity below 1 leaves the buffer untouched; none of them asks anything of the world.
+TEST(TernRecorded, BadInputChangesNothingAndAsksNothing) {
+    Recorder rec("tern");
+    ASSERT_TRUE(rec.driver().ok());
+    Driver& d = rec.driver();
+    Slowest slowest;
+    ExpectNotRunning(d, nullptr, slowest);
+    EXPECT_EQ(d.StartPlayer(nullptr, "C:\\player.exe"), 0);
+    EXPECT_EQ(d.StartPlayerW(nullptr, L"C:\\player.exe"), 0);
+    EXPECT_EQ(d.DestroyPlayer(nullptr), 0);
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    rec.world.Clear();
+    char title[4] = "abc";
+    wchar_t titleW[4] = L"abc";
+    for (int capacity : {0, -1}) {
+        d.GetSongTitle(ctx, title, capacity);
+        d.GetSongTitleW(ctx, titleW, capacity);
+    }
+    d.GetSongTitle(ctx, nullptr, 4);
+    d.GetSongTitleW(ctx, nullptr, 4);
+    EXPECT_STREQ(title, "abc");
+    EXPECT_STREQ(titleW, L"abc");
+    int value = 7;
+    EXPECT_EQ(d.GetPlayerOptions(ctx, 3, &value), 0);
+    EXPECT_EQ(d.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, nullptr), 0);
+    EXPECT_EQ(d.SetPlayerOptions(ctx, 3, 1), 0);
+    EXPECT_EQ(value, 7);
+    d.GetPlayerName(nullptr, 0);
+    d.GetEXE(nullptr, 0);
+    EXPECT_TRUE(rec.world.log.empty());
+    d.DestroyPlayer(ctx);
+    EXPECT_EQ(rec.world.blocksHeld, 0);
+}
+
+// Without a current session StartPlayer and StartPlayerW launch under the family's one guard.
+TEST(TernRecorded, LaunchesUnderTheGuardWhenNoSessionIsCurrent) {
+    Recorder rec("tern");
+    ASSERT_TRUE(rec.driver().ok());
+    Driver& d = rec.driver();
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    rec.world.Clear();
+    rec.world.readings = {1000, 1000};
+    EXPECT_EQ(d.StartPlayer(ctx, "C:\\player.exe"), 1000);
+    rec.world.readings = {1005};
+    d.StartPlayerW(ctx, L"C:\\pl\u00e4yer.exe");
+    rec.world.readings = {1006, 1007};
+    d.StartPlayerW(ctx, L"C:\\pl\u00e4yer.exe");
+    rec.world.readings = {1010};
+    d.StartPlayer(ctx, "C:\\player.exe");
+    EXPECT_EQ(d.StartPlayer(ctx, nullptr), 0);
+    std::vector<std::string> shell;
+    for (const Call& c : rec.world.log)
+        if (c.fn.rfind("ShellExecute", 0) == 0) shell.push_back(c.fn + " " + c.text);
+    EXPECT_EQ(shell, (std::vector<std::string>{"ShellExecuteA C:\\player.exe",
+                                               "ShellExecuteW C:\\pl\xc3\xa4yer.exe"}));
+    EXPECT_EQ(rec.world.Count("FindWindowA"), 0) << "a session is no window";
+    d.DestroyPlayer(ctx);
+}
+
+// ---- apartments and threads ----------------------------------------------------------------------
+
+// The calling thread's apartment: what CoGetApartmentType says, or CO_E_NOTINITIALIZED.
+HRESULT Apartment(APTTYPE* type) {
+    APTTYPEQUALIFIER qualifier;
+    return CoGetApartmentType(type, &qualifier);
+}
+
+TEST(TernThreads, EveryApartmentOfTheCallerStaysAsItWas) {
+    struct Case {
+        const char* name;
+        DWORD init;  // CoInitializeEx's model, or ~0u for a thread that never initialises
+        APTTYPE type;
+    } cases[] = {{"none", ~0u, APTTYPE_CURRENT},
+                 {"single-threaded", COINIT_APARTMENTTHREADED, APTTYPE_STA},
+                 {"multithreaded", COINIT_MULTITHREADED, APTTYPE_MTA}};
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread caller([&] {
+            if (c.init != ~0u) {
+                ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, c.init)));
+            }
+            PlayerContext* ctx = d.InitPlayer();
+            ASSERT_NE(ctx, nullptr);
+            Slowest slowest;
+            for (int round = 0; round < 3; ++round) {
+                slowest.Time("isPlayerOpened", [&] { return d.isPlayerOpened(ctx); });
+                char title[64];
+                slowest.Time("GetSongTitle", [&] { return d.GetSongTitle(ctx, title, sizeof title); });
+                slowest.Time("PlayPause", [&] { return d.PlayPause(ctx); });
+            }
+            d.DestroyPlayer(ctx);
+            APTTYPE type = APTTYPE_CURRENT;
+            HRESULT hr = Apartment(&type);
+            if (c.init == ~0u) {
+                EXPECT_EQ(hr, CO_E_NOTINITIALIZED) << "the thread was put in an apartment";
+            } else {
+                EXPECT_EQ(hr, S_OK);
+                // The first single-threaded apartment of a process is its main one.
+                EXPECT_TRUE(type == c.type || (c.type == APTTYPE_STA && type == APTTYPE_MAINSTA)) << type;
+                // One initialisation of the caller's own, and no more of anybody's: the second
+                // uninitialise finds nothing left.
+                CoUninitialize();
+                EXPECT_EQ(Apartment(&type), CO_E_NOTINITIALIZED) << "an initialisation was left behind";
+            }
+            printf("%s apartment: slowest export %.1f ms (%s)\n", c.name, slowest.ms, slowest.which.c_str());
+        });
+        caller.join();
+    }
+}
+
+// The simulated session player with a script for the stand-in, closed at the end.
+class SessionPlayer {
+  public:
+    ~SessionPlayer() {
+        if (process_.started()) process_.Close(FindWindowA(sim::kSessionClass, nullptr));
+    }
+    bool Start(const std::string& script) {
+        if (FindWindowA(sim::kSessionClass, nullptr)) return false;  // a stray from an earlier test
+        return process_.Start(DistPath("simplayer.exe"), "--player tern --lifetime 120 --frozen " + script) &&
+               process_.WaitWindow(sim::kSessionClass) != nullptr;
+    }
+
+  private:
+    SimProcess process_;
+};
+
+// The threads of this process that started in the module's image: those of the driver.
+std::set<DWORD> ThreadsStartedIn(HMODULE module) {
+    using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* nt =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    SIZE_T size = nt->OptionalHeader.SizeOfImage;
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        BYTE* start = nullptr;
+        constexpr int kThreadQuerySetWin32StartAddress = 9;
+        if (query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) == 0 &&
+            start >= base && start < base + size)
+            ids.insert(entry.th32ThreadID);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+size_t ThreadCount() {
+    size_t n = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return n;
+}
+
+// The hardest end: contexts destroyed while their operations wait on a service that never answers.
+// Their workers end within DestroyPlayer, no thread of the driver is left, and FreeLibrary unloads
+// it (the cancelled operations let go of their handlers, so the module was not pinned).
+TEST(TernThreads, NoThreadRemainsAfterTheLastDestroyPlayerAndTheDriverUnloads) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start("--session-answer never"));
+    size_t before = ThreadCount();
+    {
+        Driver d("tern");
+        ASSERT_TRUE(d.ok());
+        PlayerContext* ctx[4];
+        for (auto& c : ctx) c = d.InitPlayer();
+        EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 4u) << "each context has its worker";
+        std::thread callers[4];
+        for (int i = 0; i < 4; ++i) callers[i] = std::thread([&, i] { d.isPlayerOpened(ctx[i]); });
+        for (auto& t : callers) t.join();
+        for (auto* c : ctx) d.DestroyPlayer(c);
+        EXPECT_EQ(ThreadsStartedIn(d.module()), std::set<DWORD>{});
+    }
+    EXPECT_EQ(GetModuleHandleA("tern.dll"), nullptr) << "unloaded, not pinned";
+    // A thread or a late callback of the driver would now run unmapped code.
+    Sleep(500);
+    printf("threads: %zu before, %zu after\n", before, ThreadCount());
+}
+
+// A service that never answers: every export returns within its bound and answers "not running",
+// by the test's own clock. The figures are printed; the bound asserted is a generous one.
+TEST(TernNever, EveryExportReturnsWhenTheServiceNeverAnswers) {
+    constexpr double kGenerousMs = 2500;
+    struct Case {
+        const char* script;
+        bool titled;  // the title is read all the same
+    } cases[] = {{"--session-answer never", false},
+                 {"--session-answer never --session-scope properties", false},
+                 {"--session-answer never --session-scope commands", true},
+                 {"--session-block 5000", false}};
+    for (const auto& [script, titled] : cases) {
+        SCOPED_TRACE(script);
+        SessionPlayer player;
+        ASSERT_TRUE(player.Start(script));
+        Driver d("tern");
+        ASSERT_TRUE(d.ok());
+        Slowest slowest;
+        PlayerContext* ctx = slowest.Time("InitPlayer", [&] { return d.InitPlayer(); });
+        ASSERT_NE(ctx, nullptr);
+        int value = 7;
+        char title[32] = "x", name[32];
+        wchar_t titleW[32] = L"x";
+        slowest.Time("ClosePlayer", [&] { return d.ClosePlayer(ctx); });
+        slowest.Time("Eject", [&] { return d.Eject(ctx); });
+        slowest.Time("GetEXE", [&] { return d.GetEXE(name, 0); });
+        slowest.Time("GetPlaybackPos", [&] { return d.GetPlaybackPos(ctx); });
+        slowest.Time("GetPlayerName", [&] { return d.GetPlayerName(name, 0); });
+        slowest.Time("GetPlayerOptions",
+                     [&] { return d.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value); });
+        slowest.Time("GetSongTitle", [&] { return d.GetSongTitle(ctx, title, sizeof title); });
+        slowest.Time("GetTrackLen", [&] { return d.GetTrackLen(ctx); });
+        slowest.Time("GetVolume", [&] { return d.GetVolume(ctx); });
+        slowest.Time("NextTrack", [&] { return d.NextTrack(ctx); });
+        slowest.Time("PlayPause", [&] { return d.PlayPause(ctx); });
+        slowest.Time("PrevTrack", [&] { return d.PrevTrack(ctx); });
+        slowest.Time("SetPlayerOptions", [&] { return d.SetPlayerOptions(ctx, PLAYER_OPTION_SHUFFLE, 1); });
+        slowest.Time("SetVolume", [&] { return d.SetVolume(ctx, 100); });
+        // A session is current but cannot be read: the guard launches; a path that is nothing.
+        slowest.Time("StartPlayer", [&] { return d.StartPlayer(ctx, "Z:\\nonexistent\\player.exe"); });
+        slowest.Time("Stop", [&] { return d.Stop(ctx); });
+        slowest.Time("isPaused", [&] { return d.isPaused(ctx); });
+        slowest.Time("isPlayerOpened", [&] { return d.isPlayerOpened(ctx); });
+        slowest.Time("GetSongTitleW", [&] { return d.GetSongTitleW(ctx, titleW, 32); });
+        slowest.Time("StartPlayerW", [&] { return d.StartPlayerW(ctx, L"Z:\\nonexistent\\player.exe"); });
+        slowest.Time("DestroyPlayer", [&] { return d.DestroyPlayer(ctx); });
+        EXPECT_STREQ(title, titled ? "Nadia Vell - Harbour Lights" : "");
+        EXPECT_STREQ(titleW, titled ? L"Nadia Vell - Harbour Lights" : L"");
+        printf("[ never    ] %-55s slowest export %6.1f ms (%s)\n", script, slowest.ms,
+               slowest.which.c_str());
+        RecordProperty(std::string("slowest_ms ") + script, static_cast<int>(slowest.ms));
+        EXPECT_LT(slowest.ms, kGenerousMs) << slowest.which;
+    }
+}
+
+// With the class unregistered, many contexts and calls leave no handle and no heap block behind.
+TEST(TernThreads, ManyCallsLeakNothing) {
+    Recorder rec("tern");
+    ASSERT_TRUE(rec.driver().ok());
+    Driver& d = rec.driver();
+    auto Round = [&] {
+        PlayerContext* ctx = d.InitPlayer();
+        Slowest slowest;
+        ExpectNotRunning(d, ctx, slowest);
+        d.DestroyPlayer(ctx);
+        rec.world.Clear();
+    };
+    for (int i = 0; i < 5; ++i) Round();
+    DWORD handlesBefore = 0, handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    for (int i = 0; i < 200; ++i) Round();
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_EQ(handlesAfter, handlesBefore);
+    EXPECT_EQ(rec.world.blocksHeld, 0);
+}
+
+}  // namespace

@@ -117,6 +117,17 @@ int main(int argc, char** argv) {
 
     TimeSessionDrivers(s, r.session, r.loads, r.skipped);
 
+    // Every driver of the table, measured or not: its file against its target.
+    for (const DriverInfo& d : kDrivers) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(DistPath(std::string(d.name) + ".dll").c_str(), GetFileExInfoStandard,
+                                  &data))
+            continue;
+        const bool session = d.protocol == Protocol::MediaSession;
+        r.sizes.push_back({d.name, static_cast<long long>(data.nFileSizeLow),
+                           session ? PLAYER_SESSION_SIZE_TARGET : PLAYER_SIZE_TARGET});
+    }
+
     const std::string out = Report(s, r);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

@@ -130,6 +130,20 @@ std::string Report(const Settings& s, const Results& r) {
         out += "\nMedians over load, bind and free cycles, the DLL held by nothing else.\n\n";
     }
 
+    if (!r.sizes.empty()) {
+        out += "### Sizes\n\n";
+        out +=
+            "Each 32-bit DLL as it ships, against its target: 8 KiB for a window driver, 14 KiB for the "
+            "media-session driver (its worker thread, its COM calls and its completion handler).\n\n";
+        out += "| Driver | Bytes | Target |\n|---|--:|--:|\n";
+        for (const SizeFigure& z : r.sizes) {
+            const bool ok = z.bytes <= z.target;
+            out += "| " + z.driver + " | " + (ok ? "" : "**") + std::to_string(z.bytes) + (ok ? "" : "**") +
+                   " | " + std::to_string(z.target) + " |\n";
+        }
+        out += "\n";
+    }
+
     if (!r.skipped.empty()) {
         out += "### Drivers not measured\n\n";
         for (const std::string& line : r.skipped) out += line + "\n";

@@ -16,12 +16,19 @@ struct Control {
     double ratio, pairLow, pairHigh;
 };
 
+// A shipped driver's file against its size target.
+struct SizeFigure {
+    std::string driver;
+    long long bytes, target;
+};
+
 struct Results {
     std::vector<Figure> figures;
     std::vector<Control> controls;
     std::vector<LoadFigure> loads;
     std::vector<SessionFigure> session;  // the media-session drivers, timed alone
-    std::vector<std::string> skipped;    // Markdown list lines
+    std::vector<SizeFigure> sizes;
+    std::vector<std::string> skipped;  // Markdown list lines
 };
 
 // Microseconds as the tables show them: three or four significant digits.

@@ -103,7 +103,9 @@ std::string StatusLine(const Status& s) {
 }
 
 std::string ListLine(const Status& s) {
-    return s.driver + ".dll: " + s.player + ", " + s.exe + ", running " + YesNo(s.running);
+    // A driver of no one executable (the media session's) hands out an empty name: left out.
+    return s.driver + ".dll: " + s.player + (s.exe.empty() ? "" : ", " + s.exe) + ", running " +
+           YesNo(s.running);
 }
 
 std::string StatusJson(const Status& s) {
