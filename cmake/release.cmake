@@ -39,12 +39,14 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/release/cmake/PlayerDrivers
 install(FILES ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfig.cmake
     ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfigVersion.cmake DESTINATION lib/cmake/PlayerDrivers)
 
-install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_companion.h
+    DESTINATION include)
 
 # The front page at the top; the documents below keep the places the README's links point to.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
-        tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/cmake/CMakeLists.txt
+        tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
+        examples/cmake/CMakeLists.txt
         docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md)
     get_filename_component(dir ${doc} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})

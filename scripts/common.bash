@@ -3,8 +3,20 @@
 # per run, and quiet steps that show everything when they fail.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WINEPREFIX="$top/build/wineprefix"
+# The caller's Wine prefix when one is set (made absolute, as Wine wants it), else the project's own.
+if [ -n "${WINEPREFIX:-}" ]; then
+  case "$WINEPREFIX" in /*) ;; *) WINEPREFIX="$PWD/$WINEPREFIX" ;; esac
+else
+  WINEPREFIX="$top/build/wineprefix"
+fi
+export WINEPREFIX
 export WINEDEBUG=-all
+# Wine keeps a file name outside ASCII (the tests' Cyrillic and Japanese folders) only under a UTF-8
+# character type; a bare root login on a new machine or in a container has the C locale. C.UTF-8
+# comes with every Debian (libc-bin).
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  if [ -n "${LC_ALL:-}" ]; then export LC_ALL=C.UTF-8; else export LC_CTYPE=C.UTF-8; fi
+fi
 
 # Installs what is missing and prepares the Wine prefix, once per run: a script that another script
 # of this checkout starts finds PLAYER_BOOTSTRAPPED set, and scripts/bootstrap then only checks the

@@ -34,6 +34,13 @@ std::string Utf8Of(const std::wstring& wide) {
 
 namespace {
 
+std::vector<std::wstring> WidesOf(const std::vector<std::string>& args) {
+    std::vector<std::wstring> wide;
+    wide.reserve(args.size());
+    for (const std::string& a : args) wide.push_back(WideOf(a));
+    return wide;
+}
+
 struct Reader {
     HANDLE pipe;
     std::string* text;
@@ -83,9 +90,13 @@ BOOL WINAPI Swallow(DWORD) {
 
 ChildProcess::ChildProcess(const std::string& exe, const std::vector<std::string>& args,
                            const Options& options)
+    : ChildProcess(WideOf(exe), WidesOf(args), options) {}
+
+ChildProcess::ChildProcess(const std::wstring& exe, const std::vector<std::wstring>& args,
+                           const Options& options)
     : options_(options) {
-    std::wstring line = Quoted(WideOf(exe));
-    for (const std::string& a : args) line += L" " + Quoted(WideOf(a));
+    std::wstring line = Quoted(exe);
+    for (const std::wstring& a : args) line += L" " + Quoted(a);
     line_ = Utf8Of(line);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outWrite = nullptr, errWrite = nullptr;

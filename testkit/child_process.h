@@ -31,6 +31,8 @@ class ChildProcess {
     // exe and args in UTF-8, each quoted so that the child's runtime reads back exactly these words.
     // Started at once; Finish waits for it.
     ChildProcess(const std::string& exe, const std::vector<std::string>& args, const Options& options);
+    // The same in UTF-16, for words that UTF-8 cannot carry (a lone surrogate).
+    ChildProcess(const std::wstring& exe, const std::vector<std::wstring>& args, const Options& options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

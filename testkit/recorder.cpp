@@ -290,6 +290,13 @@ const Stand kPassThrough[] = {
     {"kernel32.dll", "WideCharToMultiByte", nullptr},
 };
 
+// A constant rather than a preprocessor branch, so that both configurations compile all of this file.
+#ifdef PLAYER_COVERAGE
+constexpr bool kCoverage = true;
+#else
+constexpr bool kCoverage = false;
+#endif
+
 bool Listed(const Stand* table, size_t count, const char* dll, const char* fn) {
     for (size_t i = 0; i < count; ++i)
         if (_stricmp(table[i].dll, dll) == 0 && strcmp(table[i].fn, fn) == 0) return true;
@@ -398,17 +405,17 @@ Recorder::Recorder(const char* driver, const std::string& path) : driver_(driver
     // A call without a stand-in would reach the real one, unlogged and outside the scripted world.
     // The shipped drivers import nothing else; an instrumented one (scripts/coverage) imports the C
     // runtime and gcov's own calls besides, which record nothing of the world.
-#ifndef PLAYER_COVERAGE
-    ForEachImport(driver_.module(), [&](const char* dll, const char* fn, void**) {
-        if (!fn)
-            ADD_FAILURE() << driver << " imports a call from " << dll << " by ordinal, which has no stand-in";
-        else if (!Listed(kStandIns, std::size(kStandIns), dll, fn) &&
-                 !Listed(kPassThrough, std::size(kPassThrough), dll, fn))
-            ADD_FAILURE() << driver << " imports " << fn << " from " << dll
-                          << ", which has no stand-in: the call would reach the real one unrecorded";
-        return false;
-    });
-#endif
+    if (!kCoverage)
+        ForEachImport(driver_.module(), [&](const char* dll, const char* fn, void**) {
+            if (!fn)
+                ADD_FAILURE() << driver << " imports a call from " << dll
+                              << " by ordinal, which has no stand-in";
+            else if (!Listed(kStandIns, std::size(kStandIns), dll, fn) &&
+                     !Listed(kPassThrough, std::size(kPassThrough), dll, fn))
+                ADD_FAILURE() << driver << " imports " << fn << " from " << dll
+                              << ", which has no stand-in: the call would reach the real one unrecorded";
+            return false;
+        });
 }
 
 Recorder::~Recorder() {

@@ -82,15 +82,20 @@ TEST_P(LinkedHost, ImportsEveryExportUndecoratedFromTheDriver) {
     EXPECT_EQ(ImportsFrom(path, EXAMPLE_DRIVER ".dll"), expected) << path;
 }
 
-// Runs a host while a simulated Winamp 2.x plays its second track, frozen at 42 s; the player is
-// closed again before this returns.
-void RunWhileWinampPlays(const std::string& exe, HostRun& r) {
+// Runs a host while a simulated Winamp 2.x plays its second track, frozen at 42 s (or the playlist
+// and track given); the player is closed again before this returns.
+void RunWhileWinampPlays(const std::string& exe, HostRun& r, const std::string& track = "--track 2") {
     Driver d(EXAMPLE_DRIVER);
     ASSERT_TRUE(d.ok());
     SimSession sim(d, DriverRow(EXAMPLE_DRIVER));
-    ASSERT_TRUE(sim.Launch("--frozen --position 42 --track 2"));
+    ASSERT_TRUE(sim.Launch("--frozen --position 42 " + track));
     r = RunHost(exe);
 }
+
+// A title that no ANSI code page holds, as the hosts read it through GetSongTitleW and print it to a
+// pipe: UTF-8, every character whole.
+const char kUnicodeTrack[] = "--playlist unicode --track 4";
+const char kUnicodeTitle[] = "4. Kateřina Sólyom - Hvězdy 🎵 星";
 
 TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     std::string exe = ExamplePath(std::string(GetParam()) + "/minimal_host.exe");
@@ -103,10 +108,13 @@ TEST_P(LinkedHost, PrintsTheSimulatedPlayersStateAndThenItsAbsence) {
     HostRun r = RunHost(exe);
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.out, "Winamp 2.x is not running\r\n");
+    RunWhileWinampPlays(exe, r, kUnicodeTrack);
+    EXPECT_EQ(r.out, "Winamp 2.x is running: \"" + std::string(kUnicodeTitle) + "\" at 42 s\r\n");
 }
 
-// runtime_binding loads the drivers beside its own EXE: a folder of its own with the six and a copy
-// of the program, which still runs with the dist directory as its working directory.
+// runtime_binding loads the drivers beside its own EXE: a folder of its own with every driver, a DLL
+// that is no driver (the example plug-in) and a copy of the program, which still runs with the dist
+// directory as its working directory.
 std::string BesideDir(const std::string& link) {
     return ExamplePath(link + "/beside/");
 }
@@ -117,16 +125,35 @@ std::string RuntimeBindingBesideTheDrivers(const std::string& link) {
         std::string dll = std::string(d.name) + ".dll";
         if (!CopyFileA(DistPath(dll).c_str(), (dir + dll).c_str(), FALSE)) return "";
     }
+    if (!CopyFileA(ExamplePath("gnu/plugin_host.dll").c_str(), (dir + "plugin_host.dll").c_str(), FALSE))
+        return "";
     std::string exe = dir + "runtime_binding.exe";
     if (!CopyFileA(ExamplePath(link + "/runtime_binding.exe").c_str(), exe.c_str(), FALSE)) return "";
     return exe;
 }
 
-// Its report: one line per player in its order of the drivers, Winamp 2.x's as given.
-std::string RuntimeBindingReport(const std::string& winamp) {
-    return "foobar2000: not running\r\nWinamp 3: not running\r\nWindows Media Player: not running\r\n"
-           "RZX 3 player: not running\r\n" +
-           winamp + "\r\nNerine player: not running\r\n";
+// The lines of a report in byte order: the host prints them in the order the folder lists the
+// DLLs, which is the file system's.
+std::multiset<std::string> Lines(const std::string& text) {
+    std::multiset<std::string> lines;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.insert(text.substr(at) + " (no CR LF)");
+            break;
+        }
+        lines.insert(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+// Its report: a line for each driver's player, Winamp 2.x's as given, and one for the plug-in.
+std::multiset<std::string> RuntimeBindingReport(const std::string& winamp) {
+    std::multiset<std::string> lines{"plugin_host.dll: not a player driver, skipped"};
+    for (const DriverInfo& d : kDrivers)
+        lines.insert(d.name == std::string(EXAMPLE_DRIVER) ? winamp
+                                                           : std::string(d.playerName) + ": not running");
+    return lines;
 }
 
 TEST_P(LinkedHost, RuntimeBindingReportsEveryDriverBesideIt) {
@@ -135,16 +162,21 @@ TEST_P(LinkedHost, RuntimeBindingReportsEveryDriverBesideIt) {
     HostRun r;
     RunWhileWinampPlays(exe, r);
     EXPECT_EQ(r.code, 0u);
-    EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: \"2. The Copper Lanterns - Slow Tide\" at 42 s"));
+    EXPECT_EQ(Lines(r.out),
+              RuntimeBindingReport("Winamp 2.x: \"2. The Copper Lanterns - Slow Tide\" at 42 s"));
+    RunWhileWinampPlays(exe, r, kUnicodeTrack);
+    EXPECT_EQ(Lines(r.out),
+              RuntimeBindingReport("Winamp 2.x: \"" + std::string(kUnicodeTitle) + "\" at 42 s"));
     r = RunHost(exe);
     EXPECT_EQ(r.code, 0u);
-    EXPECT_EQ(r.out, RuntimeBindingReport("Winamp 2.x: not running"));
+    EXPECT_EQ(Lines(r.out), RuntimeBindingReport("Winamp 2.x: not running"));
 
     // The drivers in the working directory are not looked at: with none beside it, it finds none.
     for (const DriverInfo& d : kDrivers) DeleteFileA((BesideDir(GetParam()) + d.name + ".dll").c_str());
     r = RunHost(exe);
     EXPECT_EQ(r.code, 1u);
-    EXPECT_EQ(r.out, "no player driver beside this program\r\n");
+    EXPECT_EQ(r.out,
+              "plugin_host.dll: not a player driver, skipped\r\nno player driver beside this program\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothToolchains, LinkedHost, ::testing::ValuesIn(kLinks),

@@ -6,10 +6,13 @@
 //   FAKE_FORM      pointer (value stored, result 1), result (repeat as the result; setting an
 //                  option flips it, as the companions do), none (0 for every id)
 //   FAKE_REPEAT, FAKE_SHUFFLE   the options' values, as the player would answer them
+//   FAKE_UNKNOWN   the ids (1, 2, 12) whose value the player does not tell: the pointer form then
+//                  stores 0 and answers 0
 //   FAKE_TITLE, FAKE_POSITION, FAKE_LENGTH, FAKE_VOLUME, FAKE_PAUSED, FAKE_RUNNING
 //   FAKE_CLOSES    0: ClosePlayer leaves the player running
 //   FAKE_HANG      an export's name: that export never returns, as a send to a hung player
 //   FAKE_SLOW      an export's name: that export takes a second, as a send to a slow player
+//   FAKE_VANISH    an export's name: the player closes during that call
 //   FAKE_NOCONTEXT set: InitPlayer returns null
 //   FAKE_LOG       a file that receives one line per export call, in UTF-8
 #include <windows.h>
@@ -53,8 +56,25 @@ std::wstring Decode(UINT codePage, const std::string& s) {
     return out;
 }
 
+// UTF-8, with each lone surrogate written as \u and its four hex digits, which UTF-8 cannot carry.
+std::string Logged(const std::wstring& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool pair = IS_HIGH_SURROGATE(s[i]) && i + 1 < s.size() && IS_LOW_SURROGATE(s[i + 1]);
+        if (pair || (!IS_HIGH_SURROGATE(s[i]) && !IS_LOW_SURROGATE(s[i]))) {
+            out += Encode(CP_UTF8, s.substr(i, pair ? 2 : 1));
+            i += pair;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(s[i]));
+        out += hex;
+    }
+    return out;
+}
+
 struct State {
-    std::wstring form, title, hang, slow, log;
+    std::wstring form, title, hang, slow, log, unknown, vanish;
     int repeat, shuffle, position, length, volume, paused, running, closes;
     bool noContext;
 };
@@ -76,6 +96,8 @@ State& S() {
         s.slow = Env(L"FAKE_SLOW", L"");
         s.noContext = !Env(L"FAKE_NOCONTEXT", L"").empty();
         s.log = Env(L"FAKE_LOG", L"");
+        s.unknown = Env(L"FAKE_UNKNOWN", L"");
+        s.vanish = Env(L"FAKE_VANISH", L"");
         return s;
     }();
     return s;
@@ -93,6 +115,7 @@ void Log(const char* name, Context* ctx = nullptr, bool takesContext = false, co
     }
     if (S().hang == Decode(CP_ACP, name)) Sleep(INFINITE);
     if (S().slow == Decode(CP_ACP, name)) Sleep(1000);
+    if (S().vanish == Decode(CP_ACP, name)) S().running = 0;
 }
 
 int* Option(int id) {
@@ -128,8 +151,9 @@ FAKE_API GetPlayerOptions(Context* c, int id, int* value) {
     int* option = Option(id);
     if (!option || S().form == L"none") return 0;
     if (S().form == L"result") return id == 1 ? *option : 0;
-    *value = *option;
-    return 1;
+    const bool unknown = S().unknown.find(static_cast<wchar_t>(L'0' + id)) != std::wstring::npos;
+    *value = unknown ? 0 : *option;
+    return unknown ? 0 : 1;
 }
 // The A form gets what the window manager's ANSI conversion of the Unicode title gives.
 FAKE_API GetSongTitle(Context* c, char* b, int capacity) {
@@ -173,7 +197,7 @@ FAKE_API GetSongTitleW(Context* c, wchar_t* b, int capacity) {
     return 0;
 }
 FAKE_API StartPlayerW(Context* c, const wchar_t* path) {
-    Log("StartPlayerW", c, true, " " + (path ? Encode(CP_UTF8, path) : std::string("(null)")));
+    Log("StartPlayerW", c, true, " " + (path ? Logged(path) : std::string("(null)")));
     return 1;
 }
 // clang-format on

@@ -19,6 +19,12 @@ HostProcess::HostProcess(const std::string& exe, const std::vector<std::string>&
     if (!child_.started()) ADD_FAILURE() << "cannot start " << child_.commandLine();
 }
 
+HostProcess::HostProcess(const std::wstring& exe, const std::vector<std::wstring>& args,
+                         const Options& options)
+    : child_(exe, args, options) {
+    if (!child_.started()) ADD_FAILURE() << "cannot start " << child_.commandLine();
+}
+
 bool HostProcess::Interrupt() const {
     if (!child_.started()) return false;
     if (child_.Interrupt()) return true;
@@ -46,6 +52,12 @@ Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWOR
 
 Result Host(const std::vector<std::string>& args, DWORD timeoutMs) {
     return HostAt(HostPath(), args, timeoutMs);
+}
+
+Result HostWide(const std::vector<std::wstring>& args, DWORD timeoutMs) {
+    HostProcess::Options options;
+    options.timeoutMs = timeoutMs;
+    return HostProcess(WideOf(HostPath()), args, options).Finish();
 }
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -25,6 +25,8 @@ class HostProcess {
   public:
     using Options = ChildProcess::Options;
     HostProcess(const std::string& exe, const std::vector<std::string>& args, const Options& options);
+    // Words in UTF-16, for what UTF-8 cannot carry (a lone surrogate).
+    HostProcess(const std::wstring& exe, const std::vector<std::wstring>& args, const Options& options);
 
     bool Interrupt() const;
     std::vector<std::wstring> ConsoleRows(int rows) const { return child_.ConsoleRows(rows); }
@@ -39,6 +41,7 @@ class HostProcess {
 Result HostAt(const std::string& exe, const std::vector<std::string>& args, DWORD timeoutMs = 60000);
 // The playerhost.exe beside the shipped drivers.
 Result Host(const std::vector<std::string>& args, DWORD timeoutMs = 60000);
+Result HostWide(const std::vector<std::wstring>& args, DWORD timeoutMs = 60000);
 
 bool Contains(const std::string& text, const std::string& part);
 std::vector<std::string> Lines(const std::string& text);

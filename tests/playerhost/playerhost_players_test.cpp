@@ -30,24 +30,26 @@ TEST(PlayerhostDrivers, StatusWithoutAPlayer) {
             std::vector<std::string> args = {d.name, "status", "--json"};
             if (byOrdinal) args.push_back("--by-ordinal");
             Result r = Host(args);
-            EXPECT_EQ(r.code, 0u) << r.err;
-            EXPECT_EQ(r.out.rfind(std::string("{\"driver\":\"") + d.name + "\",\"player\":\"" + d.playerName +
-                                      "\",\"exe\":\"" + d.exeName + "\",\"running\":false,\"title\":\"\",",
-                                  0),
-                      0u)
-                << r.out;
+            EXPECT_EQ(r.code, 1u) << r.err;
+            EXPECT_EQ(r.out, std::string("{\"driver\":\"") + d.name + "\",\"player\":\"" + d.playerName +
+                                 "\",\"exe\":\"" + d.exeName +
+                                 "\",\"running\":false,\"title\":null,\"position\":null,\"length\":null,"
+                                 "\"paused\":null,\"volume\":null,\"repeat\":null,\"shuffle\":null}\n");
 
             Result command = Host({d.name, "play-pause"});
             EXPECT_EQ(command.code, 1u);
             EXPECT_EQ(command.err, std::string("playerhost: ") + d.playerName + " is not running\n");
         }
     }
-    // Winamp 2.x cannot report its volume; without the window it counts as paused.
-    Result r = Host({"kestrel.dll", "status"});
-    EXPECT_EQ(r.out,
-              "Winamp 2.x: running no, title \"\", 0:00/0:00, paused yes, volume n/a, repeat off, "
-              "shuffle off\n");
-    EXPECT_TRUE(Contains(Host({"--json", "kestrel", "status"}).out, "\"volume\":null,"));
+    // Without the window every driver's fall-back answers (Winamp 2.x counts as paused, a companion's
+    // repeat reads off) are not shown as the player's state.
+    for (const char* driver : {"kestrel.dll", "grebe"}) {
+        Result r = Host({driver, "status"});
+        EXPECT_EQ(r.code, 1u);
+        EXPECT_TRUE(r.out.ends_with(
+            ": running no, title n/a, n/a/n/a, paused n/a, volume n/a, repeat n/a, shuffle n/a\n"))
+            << r.out;
+    }
 }
 
 // ---- simulated players steered through the host ---------------------------------------------------
@@ -137,7 +139,7 @@ TEST(PlayerhostSim, StartSteerAndCloseAWinamp) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
     Result close = Host({"kestrel", "close"});
     EXPECT_EQ(close.code, 0u) << close.err;
-    EXPECT_TRUE(Contains(close.out, "running no, title \"\"")) << close.out;
+    EXPECT_TRUE(Contains(close.out, "running no, title n/a")) << close.out;
     ASSERT_NE(process, nullptr);
     EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
     CloseHandle(process);

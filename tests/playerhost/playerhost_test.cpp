@@ -189,6 +189,7 @@ TEST(PlayerhostFake, OptionsReadInEveryForm) {
         const char* shuffle;
         const char* line;  // the end of the status line
         const char* json;
+        const char* unknown = "";  // the ids the player does not tell
     };
     const Case cases[] = {
         {"pointer", "0", "0", "repeat off, shuffle off", "\"repeat\":false,\"shuffle\":false}"},
@@ -200,11 +201,17 @@ TEST(PlayerhostFake, OptionsReadInEveryForm) {
         // 0 for every id reads like the result form with repeat off: a driver the host does not
         // know is taken at its word.
         {"none", "1", "1", "repeat off, shuffle n/a", "\"repeat\":false,\"shuffle\":null}"},
+        // Stored 0 with the result 0: the player did not tell, which is not off.
+        {"pointer", "1", "1", "repeat n/a, shuffle on", "\"repeat\":null,\"shuffle\":true}", "1"},
+        {"pointer", "1", "1", "repeat on, shuffle n/a", "\"repeat\":true,\"shuffle\":null}", "2"},
+        {"pointer", "0", "0", "repeat n/a, shuffle n/a", "\"repeat\":null,\"shuffle\":null}", "12"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.form) + " repeat " + c.repeat + " shuffle " + c.shuffle);
+        SCOPED_TRACE(std::string(c.form) + " repeat " + c.repeat + " shuffle " + c.shuffle + " unknown " +
+                     c.unknown);
         Fake fake;
         fake.Set("FAKE_FORM", c.form).Set("FAKE_REPEAT", c.repeat).Set("FAKE_SHUFFLE", c.shuffle);
+        fake.Set("FAKE_UNKNOWN", c.unknown);
         Result plain = Host({FakePath(), "status"});
         EXPECT_TRUE(plain.out.ends_with(std::string(c.line) + "\n")) << plain.out;
         Result json = Host({"--json", FakePath(), "status"});
@@ -224,7 +231,8 @@ TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
         const char* asked;
         const char* set;  // the SetPlayerOptions call expected, or "" for none
         DWORD code;
-        const char* shown;  // in the status line, or the message with exit 4
+        const char* shown;         // in the status line, or the message with exit 4
+        const char* unknown = "";  // the ids the player does not tell
     };
     const Case cases[] = {
         {"pointer", "repeat", "0", "on", "SetPlayerOptions 1 1", 0, "repeat on"},
@@ -245,12 +253,19 @@ TEST(PlayerhostFake, OptionsSetReadBackOrRefused) {
         {"none", "repeat", "0", "on", "SetPlayerOptions 1 1", 4,
          "repeat is off, not on: Fake Player did not take it"},
         {"none", "repeat", "0", "toggle", "SetPlayerOptions 1 1", 4, "repeat is off, not on"},
+        // An option the player does not tell: on passes the value on and reads it back; there is
+        // nothing to flip.
+        {"pointer", "repeat", "0", "on", "SetPlayerOptions 1 1", 4,
+         "repeat is unknown, not on: Fake Player did not take it", "1"},
+        {"pointer", "shuffle", "0", "toggle", "", 4,
+         "Fake Player does not tell whether shuffle is on, so it cannot be flipped", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.form) + " " + c.option + " from " + c.start + " " + c.asked);
         Fake fake;
         fake.Set("FAKE_FORM", c.form)
-            .Set(std::string(c.option) == "repeat" ? "FAKE_REPEAT" : "FAKE_SHUFFLE", c.start);
+            .Set(std::string(c.option) == "repeat" ? "FAKE_REPEAT" : "FAKE_SHUFFLE", c.start)
+            .Set("FAKE_UNKNOWN", c.unknown);
         Result r = Host({FakePath(), c.option, c.asked});
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.code == 0) {
@@ -300,6 +315,38 @@ TEST(PlayerhostFake, StatusFieldsAndJsonShape) {
     EXPECT_TRUE(Contains(Host({"--json", FakePath(), "status"}).out, "\"volume\":200,"));
 }
 
+// Without the player the driver's answers are its fall-backs, not the player's state: only the
+// identity is shown and asked for, and status says so in its exit code too. A player that closes
+// during the reads is not running either.
+TEST(PlayerhostFake, WithoutThePlayerOnlyTheIdentityIsKnown) {
+    const std::string line =
+        "Fake Player: running no, title n/a, n/a/n/a, paused n/a, volume n/a, repeat n/a, shuffle n/a\n";
+    const std::string json =
+        "{\"driver\":\"fake_driver\",\"player\":\"Fake Player\",\"exe\":\"fake.exe\",\"running\":false,"
+        "\"title\":null,\"position\":null,\"length\":null,\"paused\":null,\"volume\":null,\"repeat\":null,"
+        "\"shuffle\":null}\n";
+    for (const char* vanish : {"", "GetTrackLen", "GetPlayerOptions"}) {
+        SCOPED_TRACE(std::string("closes in ") + vanish);
+        Fake fake;
+        fake.Set("FAKE_RUNNING", *vanish ? "1" : "0").Set("FAKE_VANISH", vanish).Set("FAKE_PAUSED", "1");
+        Result r = Host({FakePath(), "status"});
+        EXPECT_EQ(r.code, 1u) << r.err;
+        EXPECT_EQ(r.out, line);
+        EXPECT_EQ(r.err, "");
+        if (!*vanish) {
+            EXPECT_EQ(fake.CallText(), "InitPlayer\nGetPlayerName\nGetEXE\nisPlayerOpened\nDestroyPlayer\n");
+        }
+        Result j = Host({"--json", FakePath(), "status"});
+        EXPECT_EQ(j.code, 1u);
+        EXPECT_EQ(j.out, json);
+    }
+    // close that closed the player is done; its status shows the player gone.
+    Fake fake;
+    Result close = Host({FakePath(), "close"});
+    EXPECT_EQ(close.code, 0u) << close.err;
+    EXPECT_EQ(close.out, line);
+}
+
 // Every status object has the same eleven keys in the same order, null where the driver cannot
 // tell; list's objects are the first four.
 TEST(PlayerhostFake, OneJsonShapeWithNulls) {
@@ -312,13 +359,15 @@ TEST(PlayerhostFake, OneJsonShapeWithNulls) {
     const Case cases[] = {
         {{}, {}},
         {{{"FAKE_VOLUME", "-1"}, {"FAKE_FORM", "result"}}, {"volume", "shuffle"}},
-        {{{"FAKE_RUNNING", "0"}, {"FAKE_FORM", "none"}}, {"shuffle"}},
+        // Without the player nothing but the identity is known.
+        {{{"FAKE_RUNNING", "0"}, {"FAKE_FORM", "none"}},
+         {"title", "position", "length", "paused", "volume", "repeat", "shuffle"}},
     };
     for (const Case& c : cases) {
         Fake fake;
         for (const auto& [name, value] : c.fake) fake.Set(name, value);
         Result r = Host({"--json", FakePath("fake_ansi"), "status"});
-        ASSERT_EQ(r.code, 0u) << r.err;
+        ASSERT_EQ(r.code, c.nulls.size() == 7 ? 1u : 0u) << r.err;
         nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
         std::vector<std::string> got, nulls;
         for (auto& [key, value] : j.items()) {
@@ -427,6 +476,30 @@ TEST(PlayerhostFake, StartPassesThePathAndWaitsForThePlayer) {
     EXPECT_EQ(fake.Calls().back(), "DestroyPlayer");
 }
 
+// The command line stays UTF-16 on its way to the driver: a lone surrogate in a file name (which NTFS
+// allows) reaches StartPlayerW as it was given, not as U+FFFD; a driver of twenty exports cannot take
+// it in its code page, and says so.
+TEST(PlayerhostUnicode, LoneSurrogateReachesStartPlayerWUnchanged) {
+    const std::wstring path =
+        std::wstring(L"C:\\music\\a") + wchar_t(0xD800) + L"b" + wchar_t(0xDFFF) + L"\U0001F3B5.exe";
+    Fake fake;
+    Result r = HostWide({WideOf(FakePath()), L"start", path});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_TRUE(Contains(fake.CallText(), "StartPlayerW C:\\music\\a\\ud800b\\udfff\xf0\x9f\x8e\xb5.exe\n"))
+        << fake.CallText();
+
+    Fake ansi;
+    Result refused = HostWide({WideOf(FakePath("fake_ansi")), L"start", path});
+    ExpectRefused(refused, 4,
+                  {"fake_ansi has no StartPlayerW", "cannot be written in this system's ANSI code page"});
+    EXPECT_FALSE(Contains(ansi.CallText(), "StartPlayer")) << ansi.CallText();
+    // The message shows the lone surrogates as U+FFFD: UTF-8 to a pipe is always valid.
+    EXPECT_TRUE(Contains(refused.err,
+                         "a\xef\xbf\xbd"
+                         "b\xef\xbf\xbd"))
+        << refused.err;
+}
+
 // Not a terminal here: plain lines, one a second, and the context released at the end.
 TEST(PlayerhostFake, WatchWritesPlainLinesToAPipe) {
     Fake fake;
@@ -516,6 +589,7 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
         std::vector<std::pair<std::string, std::string>> fake;
         std::string format;
         std::string line;
+        DWORD code = 0;
     };
     const Case cases[] = {
         {{{"FAKE_POSITION", "3725"},
@@ -532,7 +606,15 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
           {"FAKE_SHUFFLE", "1"},
           {"FAKE_TITLE", "a {b} }}"}},
          kAll,
-         "fake_driver|Fake Player|fake.exe|no|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
+         "fake_driver|Fake Player|fake.exe|no|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a|n/a",
+         1},
+        {{{"FAKE_POSITION", "-1"},
+          {"FAKE_LENGTH", "59"},
+          {"FAKE_VOLUME", "0"},
+          {"FAKE_SHUFFLE", "1"},
+          {"FAKE_TITLE", "a {b} }}"}},
+         kAll,
+         "fake_driver|Fake Player|fake.exe|yes|a {b} }}|-:--|0:59|-1|59|no|0|off|on"},
         {{{"FAKE_FORM", "result"}}, "{repeat}/{shuffle}", "off/n/a"},
         {{}, "{{{title}}} {{}} }}{{", "{Fake Artist - Fake Song} {} }{"},
         {{}, "no placeholder at all", "no placeholder at all"},
@@ -543,7 +625,7 @@ TEST(PlayerhostFormat, EveryPlaceholderAndBothBraces) {
         Fake fake;
         for (const auto& [name, value] : c.fake) fake.Set(name, value);
         Result r = Host({FakePath(), "status", "--format", c.format});
-        EXPECT_EQ(r.code, 0u) << r.err;
+        EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(r.out, c.line + "\n");
     }
 }
@@ -755,6 +837,58 @@ TEST_F(HostFolder, DriverInAFolderNamedOutsideTheCodePage) {
     EXPECT_EQ(r.code, 0u) << r.err;
     EXPECT_EQ(r.out, "fake_driver yes\n");
     ExpectRefused(Run({dir_ + "nosuch.dll", "status"}), 3, {"no driver at " + dir_ + "nosuch.dll"});
+}
+
+// Export directories that a reader trusting their counts and offsets would follow out of the image
+// (and crash in list and auto): 0x80000001 names whose array's size wraps to 4 bytes in 32 bits, a
+// function table outside the image, and one whose size wraps too. Damaged copies of the stand-in
+// driver (tests/native/pe_variants.py), beside a copy of playerhost with the stand-in itself.
+TEST(PlayerhostDamaged, ExportTablesOutsideTheImageAreRefusedByPath) {
+    struct Case {
+        const char* variant;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"names-wrap", "has a damaged export table: its 2147483649 names at "},
+        {"functions-outside",
+         "has a damaged export table: its 22 functions at 0x7ffff000 lie outside the image"},
+        {"functions-wrap", "has a damaged export table: its 1073741825 functions at "},
+    };
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string dir =
+        Utf8Of(temp) + "playerhost_damaged_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryW(WideOf(dir).c_str(), nullptr);
+    std::vector<std::string> files = {"playerhost.exe", "fake_driver.dll"};
+    ASSERT_TRUE(CopyFileW(WideOf(HostPath()).c_str(), WideOf(dir + files[0]).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(WideOf(FakePath()).c_str(), WideOf(dir + files[1]).c_str(), FALSE));
+    std::string skipped;
+    for (const Case& c : cases) {
+        const std::string name = std::string("fake_driver-") + c.variant + ".dll";
+        ASSERT_TRUE(
+            CopyFileW(WideOf(FakeDir() + "\\damaged\\" + name).c_str(), WideOf(dir + name).c_str(), FALSE))
+            << name;
+        files.push_back(name);
+    }
+    const std::string host = dir + "playerhost.exe";
+    Fake fake;
+    // Every real driver is still listed and found; each damaged one is passed over with its reason.
+    Result list = HostAt(host, {"list"}, 20000);
+    EXPECT_EQ(list.code, 0u) << list.err;
+    EXPECT_EQ(list.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
+    Result chosen = HostAt(host, {"auto", "status", "--format", "{driver}"}, 20000);
+    EXPECT_EQ(chosen.code, 0u) << chosen.err;
+    EXPECT_EQ(chosen.out, "fake_driver\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const std::string name = std::string("fake_driver-") + c.variant + ".dll";
+        EXPECT_TRUE(Contains(list.err, "playerhost: list: skipped " + name + ": " + c.why)) << list.err;
+        ExpectRefused(HostAt(host, {dir + name, "status"}, 20000), 3,
+                      {"playerhost: " + dir + name + " " + c.why});
+    }
+    EXPECT_EQ(Lines(list.err).size(), 3u) << list.err;
+    for (const std::string& f : files) DeleteFileW(WideOf(dir + f).c_str());
+    RemoveDirectoryW(WideOf(dir).c_str());
 }
 
 // A driver deeper than MAX_PATH is found, read, loaded and bound like any other.

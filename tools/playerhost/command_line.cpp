@@ -20,7 +20,8 @@ struct CommandInfo {
 
 constexpr CommandInfo kCommands[] = {
     {"status", Command::Status,
-     "one status line: player, running, title, position/length, paused, volume, repeat, shuffle"},
+     "one status line: player, running, title, position/length, paused, volume, repeat, shuffle; "
+     "n/a without the player (exit 1)"},
     {"watch", Command::Watch, "the status line once a second until interrupted (or --count N lines)"},
     {"play-pause", Command::PlayPause, "PlayPause"},
     {"stop", Command::Stop, "Stop"},
@@ -55,7 +56,7 @@ constexpr char kFooter[] =
     "\n"
     "Exit codes:\n"
     "  0    done\n"
-    "  1    the player is not running (nothing sent), or did not start\n"
+    "  1    the player is not running (status prints its line; others send nothing), or did not start\n"
     "  2    a usage error (nothing loaded)\n"
     "  3    the driver cannot be loaded or bound, or gave no context\n"
     "  4    the driver cannot do what was asked, or the player did not take it\n"

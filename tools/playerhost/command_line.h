@@ -31,16 +31,16 @@ struct Invocation {
     bool follow = false;  // watch: a line only when it differs from the last one printed
     int count = 0;        // watch: 0 runs until interrupted
     int wait = 10;        // start, close: seconds
-    std::string driver;   // a path, a bare name, or kAuto
+    std::string driver;   // a path, a bare name, or kAuto (Wtf8)
     Command command = Command::Status;
-    std::string path;                                        // start
+    std::string path;                                        // start (Wtf8)
     int number = 0;                                          // volume
     enum class OnOff { On, Off, Toggle } state = OnOff::On;  // repeat, shuffle
     Output output;
 };
 
 // False when the run ends here (help, version, a usage error), with its exit code in code. The
-// arguments in UTF-8.
+// arguments in UTF-8 extended to lone surrogates (Wtf8), and so are the driver and the path.
 bool ParseCommandLine(int argc, char** argv, Invocation& inv, int& code);
 
 }  // namespace playerhost

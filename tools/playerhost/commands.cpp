@@ -18,8 +18,11 @@ void Print(const std::string& line) {
     Write(stdout, line + "\n");
 }
 
-void PrintStatus(Driver& d, const Invocation& inv) {
-    Print(inv.output.Status(ReadStatus(d)));
+// The status line; whether the player ran while it was read.
+bool PrintStatus(Driver& d, const Invocation& inv) {
+    const Status s = ReadStatus(d);
+    Print(inv.output.Status(s));
+    return s.running;
 }
 
 // Polls until the player runs (or no longer does) or the wait is over; an interrupt ends it early.
@@ -89,7 +92,10 @@ int SetOption(Driver& d, const Invocation& inv, const Status& before, int option
                         " toggle' flips it",
                     kCannot);
     const std::optional<bool> now = ReadOption(d, before, option);
-    if (readable && !now) return Fail(player + " did not answer for " + name, kCannot);
+    // A driver of the pointer form may not know the option now (it answers 0): on and off pass the
+    // value on all the same, but there is nothing to flip.
+    if (readable && toggle && !now)
+        return Fail(player + " does not tell whether " + name + " is on, so it cannot be flipped", kCannot);
     const bool wanted = toggle ? !now.value_or(false) : inv.state == Invocation::OnOff::On;
     if (!readable) {
         // Flipped once, unseen: the driver cannot show what it became.
@@ -97,7 +103,7 @@ int SetOption(Driver& d, const Invocation& inv, const Status& before, int option
         PrintStatus(d, inv);
         return kDone;
     }
-    if (*now != wanted) d.api().SetPlayerOptions(d.ctx(), option, wanted ? 1 : 0);
+    if (now != wanted) d.api().SetPlayerOptions(d.ctx(), option, wanted ? 1 : 0);
     const Status after = ReadStatus(d);
     Print(inv.output.Status(after));
     const std::optional<bool>& is = option == kOptionRepeat ? after.repeat : after.shuffle;
@@ -120,12 +126,14 @@ int Close(Driver& d, const Invocation& inv, const std::string& player, const Lim
 }
 
 int Start(Driver& d, const Invocation& inv, const std::string& player) {
+    // The path as the command line gave it, unit for unit, a lone surrogate included.
+    const std::wstring path = WideFromWtf8(inv.path);
     if (d.api().StartPlayerW) {
-        d.api().StartPlayerW(d.ctx(), Wide(inv.path).c_str());
+        d.api().StartPlayerW(d.ctx(), path.c_str());
     } else {
         // A driver of twenty exports takes the path in the ANSI code page, which may not hold it.
         std::string ansi;
-        if (!AnsiFromUtf8(inv.path, ansi))
+        if (!AnsiFromWide(path, ansi))
             return Fail(d.name() + " has no StartPlayerW, and " + inv.path +
                             " cannot be written in this system's ANSI code page",
                         kCannot);
@@ -142,10 +150,8 @@ int Start(Driver& d, const Invocation& inv, const std::string& player) {
 int Run(Driver& d, const Invocation& inv) {
     const player_host::Api& api = d.api();
     PlayerContext* ctx = d.ctx();
-    if (inv.command == Command::Status) {
-        PrintStatus(d, inv);
-        return kDone;
-    }
+    // The status without the player is printed too, and says so in its exit code as well.
+    if (inv.command == Command::Status) return PrintStatus(d, inv) ? kDone : kNotRunning;
     if (inv.command == Command::Watch) return Watch(d, inv);
     const Status identity = ReadIdentity(d);
     const std::string& player = identity.player;
@@ -174,6 +180,7 @@ std::string Skipped(const std::wstring& path, std::string why) {
     const std::string full = Utf8(path);
     const std::string file = Utf8(path.substr(path.find_last_of(L"\\/") + 1));
     if (why.rfind(full + " is ", 0) == 0) why = why.substr(full.size() + 4);
+    else if (why.rfind(full + " ", 0) == 0) why = why.substr(full.size() + 1);
     return "skipped " + file + ": " + why;
 }
 

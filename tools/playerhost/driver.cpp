@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "pe_exports.h"
 #include "text.h"
 
 namespace playerhost {
@@ -41,11 +42,29 @@ std::string SystemMessage(DWORD code) {
     return message.empty() ? number : Utf8(message) + " (" + number + ")";
 }
 
+// What of a view may be read, page run by page run: the system's mapping of an image can leave
+// pages inaccessible, and a table that lies there must be refused, not read.
+pe::Image Readable(const BYTE* view) {
+    pe::Image image{view, 0, {}};
+    MEMORY_BASIC_INFORMATION info;
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    for (const BYTE* at = view;
+         VirtualQuery(at, &info, sizeof info) == sizeof info && info.AllocationBase == view;
+         at = static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize) {
+        const uint64_t begin = static_cast<const BYTE*>(info.BaseAddress) - view;
+        image.size = begin + info.RegionSize;
+        if (info.State == MEM_COMMIT && (info.Protect & readable) && !(info.Protect & PAGE_GUARD))
+            image.readable.push_back({begin, image.size});
+    }
+    return image;
+}
+
 // The export names of a DLL mapped as an image (the section object the loader maps, without the
 // loading: no import is resolved and none of its code runs), with their ordinals; false with the
 // reason. Mapped by hand rather than with LOAD_LIBRARY_AS_IMAGE_RESOURCE, which Wine does not take
 // for a path beyond MAX_PATH.
-bool ReadExports(const std::wstring& path, std::map<std::string, WORD>& exports, std::string& error) {
+bool ReadExports(const std::wstring& path, std::map<std::string, pe::Export>& exports, std::string& error) {
     HANDLE file = CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE section = file == INVALID_HANDLE_VALUE
@@ -58,31 +77,11 @@ bool ReadExports(const std::wstring& path, std::map<std::string, WORD>& exports,
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         return false;
     }
-    const BYTE* base = static_cast<const BYTE*>(view);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const DWORD size = nt->OptionalHeader.SizeOfImage;
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto inside = [size](DWORD rva, DWORD bytes) { return rva <= size && bytes <= size - rva; };
-    bool ok = true;
-    if (nt->OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_EXPORT && dir.VirtualAddress &&
-        inside(dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY))) {
-        const auto* table = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-        const DWORD count = table->NumberOfNames;
-        ok = inside(table->AddressOfNames, count * 4) && inside(table->AddressOfNameOrdinals, count * 2);
-        for (DWORD i = 0; ok && i < count; ++i) {
-            const DWORD name = reinterpret_cast<const DWORD*>(base + table->AddressOfNames)[i];
-            const WORD index = reinterpret_cast<const WORD*>(base + table->AddressOfNameOrdinals)[i];
-            ok = inside(name, 1);
-            if (!ok) break;
-            const char* text = reinterpret_cast<const char*>(base + name);
-            exports[std::string(text, strnlen(text, size - name))] = static_cast<WORD>(table->Base + index);
-        }
-    }
+    const bool ok = pe::ReadExports(Readable(static_cast<const BYTE*>(view)), exports, error);
     UnmapViewOfFile(view);
     CloseHandle(section);
     CloseHandle(file);
-    if (!ok) error = Shown(path) + " has a damaged export table";
+    if (!ok) error = Shown(path) + " " + error;
     return ok;
 }
 
@@ -158,7 +157,7 @@ std::wstring ExeDir() {
 }
 
 std::wstring DriverPath(const std::string& arg) {
-    std::wstring path = Wide(arg);
+    std::wstring path = WideFromWtf8(arg);
     if (path.find_first_of(L"\\/:") == std::wstring::npos)
         path = ExeDir() + (EndsWithDll(path) ? path : path + L".dll");
     DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -205,13 +204,27 @@ bool Inspect(const std::wstring& path, bool byOrdinal, std::string& error) {
         error = Shown(path) + " is a folder, not a DLL";
         return false;
     }
-    std::map<std::string, WORD> exports;
+    std::map<std::string, pe::Export> exports;
     if (!CheckHeaders(path, error) || !ReadExports(path, exports, error)) return false;
+    // An export forwarded to another DLL would have the loader load that one when it is bound.
+    std::string forwarded;
+    for (int i = 0; i < kExportCount + kUnicodeExportCount; ++i) {
+        const char* name = i < kExportCount ? kExportNames[i] : kUnicodeExportNames[i - kExportCount];
+        auto found = exports.find(name);
+        if (found != exports.end() && found->second.forwarded)
+            forwarded += (forwarded.empty() ? "" : ", ") + std::string(name);
+    }
+    if (!forwarded.empty()) {
+        error = Shown(path) + " is not a player driver: it forwards " + forwarded + " to another DLL";
+        return false;
+    }
     std::string missing;
     int missed = 0;
     for (int i = 0; i < kExportCount; ++i) {
         auto found = exports.find(kExportNames[i]);
-        if (found != exports.end() && (!byOrdinal || found->second == i + 1)) continue;
+        if (found != exports.end() && found->second.rva &&
+            (!byOrdinal || found->second.ordinal == static_cast<uint64_t>(i) + 1))
+            continue;
         if (missed++) missing += ", ";
         missing += byOrdinal ? std::to_string(i + 1) + " " + kExportNames[i] : kExportNames[i];
     }

@@ -19,6 +19,7 @@ enum class OptionForm { Pointer, Result, None };
 
 // A bare name ("kestrel", "kestrel.dll") means the driver beside playerhost.exe, never one that the
 // DLL search order would find elsewhere; anything with a directory is used as given, made absolute.
+// The argument in the command line's form (Wtf8).
 std::wstring DriverPath(const std::string& arg);
 
 // The file name without its directory and ".dll": what list and {driver} show.

@@ -1,7 +1,8 @@
 // The host's exit contract, which scripts rely on; one meaning each:
-//   0 done; 1 the player is not running (nothing was sent) or did not start; 2 a usage error (nothing
-//   was loaded); 3 the driver cannot be loaded or bound, or gave no context; 4 the driver cannot do
-//   what was asked, or the player did not take it; 130 interrupted (Ctrl+C, Ctrl+Break, console closed).
+//   0 done; 1 the player is not running (status still prints its line; a command sent nothing) or did
+//   not start; 2 a usage error (nothing was loaded); 3 the driver cannot be loaded or bound, or gave no
+//   context; 4 the driver cannot do what was asked, or the player did not take it; 130 interrupted
+//   (Ctrl+C, Ctrl+Break, console closed).
 #pragma once
 
 #include <cstdio>

@@ -8,16 +8,25 @@ namespace playerhost {
 
 namespace {
 
+constexpr char kUnknown[] = "n/a";
+
 const char* YesNo(bool b) {
     return b ? "yes" : "no";
 }
 // What the driver cannot tell shows as n/a, never as a value it did not give.
+std::string YesNo(std::optional<bool> b) {
+    return b ? YesNo(*b) : kUnknown;
+}
 std::string OnOff(std::optional<bool> b) {
-    return !b ? "n/a" : *b ? "on" : "off";
+    return !b ? kUnknown : *b ? "on" : "off";
 }
 
-std::string Volume(std::optional<int> volume) {
-    return volume ? std::to_string(*volume) : "n/a";
+std::string Number(std::optional<int> n) {
+    return n ? std::to_string(*n) : kUnknown;
+}
+
+std::string Time(std::optional<int> seconds) {
+    return seconds ? Clock(*seconds) : kUnknown;
 }
 
 enum Field {
@@ -56,13 +65,13 @@ std::string Value(const Status& s, int field) {
     case kPlayer: return s.player;
     case kExe: return s.exe;
     case kRunning: return YesNo(s.running);
-    case kTitle: return s.title;
-    case kPosition: return Clock(s.position);
-    case kLength: return Clock(s.length);
-    case kPositionS: return std::to_string(s.position);
-    case kLengthS: return std::to_string(s.length);
+    case kTitle: return s.title.value_or(kUnknown);
+    case kPosition: return Time(s.position);
+    case kLength: return Time(s.length);
+    case kPositionS: return Number(s.position);
+    case kLengthS: return Number(s.length);
     case kPaused: return YesNo(s.paused);
-    case kVolume: return Volume(s.volume);
+    case kVolume: return Number(s.volume);
     case kRepeat: return OnOff(s.repeat);
     case kShuffle: return OnOff(s.shuffle);
     }
@@ -97,9 +106,11 @@ std::string Clock(int seconds) {
 }
 
 std::string StatusLine(const Status& s) {
-    return s.player + ": running " + YesNo(s.running) + ", title \"" + s.title + "\", " + Clock(s.position) +
-           "/" + Clock(s.length) + ", paused " + YesNo(s.paused) + ", volume " + Volume(s.volume) +
-           ", repeat " + OnOff(s.repeat) + ", shuffle " + OnOff(s.shuffle);
+    // A title in quotes, so that an unknown one (n/a, bare) differs from a title that reads "n/a".
+    const std::string title = s.title ? "\"" + *s.title + "\"" : kUnknown;
+    return s.player + ": running " + YesNo(s.running) + ", title " + title + ", " + Time(s.position) + "/" +
+           Time(s.length) + ", paused " + YesNo(s.paused) + ", volume " + Number(s.volume) + ", repeat " +
+           OnOff(s.repeat) + ", shuffle " + OnOff(s.shuffle);
 }
 
 std::string ListLine(const Status& s) {
@@ -110,10 +121,10 @@ std::string ListLine(const Status& s) {
 
 std::string StatusJson(const Status& s) {
     Json j = IdentityJson(s);
-    j["title"] = s.title;
-    j["position"] = s.position;
-    j["length"] = s.length;
-    j["paused"] = s.paused;
+    j["title"] = OrNull(s.title);
+    j["position"] = OrNull(s.position);
+    j["length"] = OrNull(s.length);
+    j["paused"] = OrNull(s.paused);
     j["volume"] = OrNull(s.volume);
     j["repeat"] = OrNull(s.repeat);
     j["shuffle"] = OrNull(s.shuffle);

@@ -17,14 +17,16 @@
 #include "commands.h"
 #include "text.h"
 
-// The command line as Unicode, so that a path in any script reaches the driver whole.
+// The command line as Unicode, so that a path in any script reaches the driver whole: each word is
+// kept in UTF-8 extended to lone surrogates, which the parser passes through and the driver's path and
+// start's path are turned back from, the same UTF-16 units as given.
 int wmain(int argc, wchar_t** wargv) {
     // A DLL that a driver imports is looked for in the system folder (and, at each load, in the
     // driver's own folder), never in the current directory or along PATH.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     std::vector<std::string> args;
     args.reserve(argc);
-    for (int i = 0; i < argc; ++i) args.push_back(playerhost::Utf8(wargv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(playerhost::Wtf8(wargv[i]));
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());

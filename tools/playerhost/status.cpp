@@ -20,13 +20,18 @@ constexpr int kUnwritten = static_cast<int>(0x8BADF00Du);
 
 }  // namespace
 
-// What the twenty exports cannot show of a shipped driver (that it has no options at all, that its
-// ClosePlayer leaves the player open) comes from its row of the driver table, found by the two names
-// it hands out; a driver the table does not know is taken at its word.
+// What the twenty exports cannot show of a shipped driver (its option form, which a driver without
+// options or one whose value is unknown could hide; that its ClosePlayer leaves the player open)
+// comes from its row of the driver table, found by the two names it hands out; a driver the table
+// does not know is taken at its word.
 Limits LimitsOf(const std::string& player, const std::string& exe) {
-    for (const DriverInfo& d : kDrivers)
-        if (player == d.playerName && exe == d.exeName)
-            return {d.options == ::OptionForm::None, !d.closesPlayer};
+    for (const DriverInfo& d : kDrivers) {
+        if (player != d.playerName || exe != d.exeName) continue;
+        const OptionForm form = d.options == ::OptionForm::ThroughPointer   ? OptionForm::Pointer
+                                : d.options == ::OptionForm::RepeatAsResult ? OptionForm::Result
+                                                                            : OptionForm::None;
+        return {form, !d.closesPlayer};
+    }
     return {};
 }
 
@@ -51,14 +56,16 @@ Answer Ask(const Driver& d, int option) {
 }
 
 OptionForm FormOf(const Answer& repeat, const Status& identity) {
-    if (repeat.value != kUnwritten) return OptionForm::Pointer;
-    return LimitsOf(identity.player, identity.exe).noOptions ? OptionForm::None : OptionForm::Result;
+    if (const std::optional<OptionForm> known = LimitsOf(identity.player, identity.exe).form) return *known;
+    return repeat.value != kUnwritten ? OptionForm::Pointer : OptionForm::Result;
 }
 
 std::optional<bool> Value(OptionForm form, int option, const Answer& a) {
     if (!Readable(form, option)) return {};
     if (form == OptionForm::Result) return a.result != 0;
-    if (a.value == kUnwritten) return {};  // the player went away between two calls
+    // Stored with the result 1 is a value; the result 0 says the player did not tell (a session that
+    // has no repeat mode), and an unwritten pointer that it went away between two calls.
+    if (a.value == kUnwritten || a.result == 0) return {};
     return a.value != 0;
 }
 
@@ -117,7 +124,9 @@ Status ReadIdentity(const Driver& d) {
 Status ReadStatus(Driver& d) {
     const player_host::Api& api = d.api();
     PlayerContext* ctx = d.ctx();
-    Status s = ReadIdentity(d);
+    Status identity = ReadIdentity(d);
+    if (!identity.running) return identity;
+    Status s = identity;
     s.title = ReadTitle(d);
     s.position = api.GetPlaybackPos(ctx);
     s.length = api.GetTrackLen(ctx);
@@ -126,7 +135,11 @@ Status ReadStatus(Driver& d) {
     if (volume != -1) s.volume = volume;
     s.repeat = ReadOption(d, s, kOptionRepeat);
     s.shuffle = ReadOption(d, s, kOptionShuffle);
-    return s;
+    // A player that closed during the reads answered some of them with the driver's fall-backs.
+    if (api.isPlayerOpened(ctx)) return s;
+    Status gone = identity;
+    gone.running = false;
+    return gone;
 }
 
 }  // namespace playerhost

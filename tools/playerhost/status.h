@@ -12,16 +12,17 @@ namespace playerhost {
 constexpr int kOptionRepeat = 1;
 constexpr int kOptionShuffle = 2;
 
-// Every string in UTF-8; an empty optional where the driver cannot tell.
+// Every string in UTF-8; an empty optional where the driver cannot tell. Without the player every
+// value after running is empty: what the driver answers then is its fall-back, not the player's state.
 struct Status {
     std::string driver;  // the DLL's file name without ".dll"
     std::string player;
     std::string exe;
     bool running = false;
-    std::string title;
-    int position = 0;
-    int length = 0;
-    bool paused = false;
+    std::optional<std::string> title;
+    std::optional<int> position;
+    std::optional<int> length;
+    std::optional<bool> paused;
     std::optional<int> volume;  // a driver that cannot read it answers -1
     std::optional<bool> repeat;
     std::optional<bool> shuffle;
@@ -32,7 +33,7 @@ struct Status {
 // the player running. Known for the drivers shipped with the host, by the names they give; a driver
 // that is not known is taken at its word.
 struct Limits {
-    bool noOptions = false;
+    std::optional<OptionForm> form;  // a shipped driver's, from its row
     bool closeLeavesOpen = false;
 };
 Limits LimitsOf(const std::string& player, const std::string& exe);
@@ -52,7 +53,8 @@ std::string ReadTitle(const Driver& d);
 // The driver, the player's two names and whether it runs: what list shows.
 Status ReadIdentity(const Driver& d);
 
-// Everything, in the order a status line shows it.
+// Everything, in the order a status line shows it; only the identity while the player does not run,
+// and only that when it stopped running during the reads.
 Status ReadStatus(Driver& d);
 
 }  // namespace playerhost
