@@ -27,6 +27,7 @@
 #include "cases.h"
 #include "paths.h"
 #include "report.h"
+#include "session.h"
 #include "settings.h"
 #include "sim_player.h"
 #include "timing.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     Call c{};
     for (const Target& row : kTargets) {
         const Target* t = &row;
-        if (!s.Wanted(t->name)) continue;
+        // A media-session driver has no window calls to be held to: it is timed alone, below.
+        if (!s.Wanted(t->name) || t->protocol == Protocol::MediaSession) continue;
         if (std::none_of(Cases().begin(), Cases().end(), [&](const Case& k) { return k.target == t; })) {
             skip(t->name, "tools/bench/cases.cpp has no cases for its protocol");
             continue;
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
         c.ctx = nullptr;
         if (module) FreeLibrary(module);
     }
+
+    TimeSessionDrivers(s, r.session, r.loads, r.skipped);
 
     // Every driver of the table, measured or not: its file against its target.
     for (const DriverInfo& d : kDrivers) {

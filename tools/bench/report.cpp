@@ -104,6 +104,21 @@ std::string Report(const Settings& s, const Results& r) {
         out += "\n";
     }
 
+    if (!r.session.empty()) {
+        out += "### The media session\n\n";
+        out +=
+            "Each export of a media-session driver against the stand-in of the service "
+            "(tools/sessionstand) and simplayer's session player (`--player tern --frozen`), timed "
+            "alone: its calls are COM calls into the service and its wait for the answer, with no bare "
+            "window calls to hold them to, so these are figures to watch from run to run, not ratios. "
+            "Under Wine the stand-in and the player are this project's, not Windows' service.\n\n";
+        out += "| Driver | Export | µs per call | IQR | Blocks |\n|---|---|--:|--:|--:|\n";
+        for (const SessionFigure& f : r.session)
+            out += "| " + f.driver + " | `" + f.exp + "` | " + Us(f.us) + " | " + Us(f.low) + "–" +
+                   Us(f.high) + " | " + std::to_string(f.blocks) + " |\n";
+        out += "\n";
+    }
+
     if (!r.loads.empty()) {
         out += "### Loading a driver\n\n";
         out +=

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
 #include "settings.h"
 #include "timing.h"
 
@@ -25,6 +26,7 @@ struct Results {
     std::vector<Figure> figures;
     std::vector<Control> controls;
     std::vector<LoadFigure> loads;
+    std::vector<SessionFigure> session;  // the media-session drivers, timed alone
     std::vector<SizeFigure> sizes;
     std::vector<std::string> skipped;  // Markdown list lines
 };
