@@ -11,6 +11,7 @@
 #include "driver_table.h"
 #include "recorder.h"
 #include "rows.h"
+#include "title_check.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class Hostile : public ::testing::TestWithParam<DriverInfo> {
         ASSERT_TRUE(rec.driver().ok()) << "cannot load " << GetParam().name;
         rec.world.windowClass = GetParam().windowClass;
     }
-    bool Winamp() const { return strcmp(GetParam().name, "kestrel") == 0; }
+    bool Winamp() const { return GetParam().protocol == Protocol::WinampWindow; }
     Driver& d() { return rec.driver(); }
     World& world() { return rec.world; }
     Recorder rec{GetParam().name};
@@ -42,13 +43,6 @@ void Show(World& w, bool winamp, const std::basic_string<Unit>& text) {
     w.Answer(WM_USER + 3, 25, 0, reinterpret_cast<LRESULT>(kTitleWnd));
 }
 
-template <typename Unit>
-int Length(const Unit* s, int capacity) {
-    for (int i = 0; i < capacity; ++i)
-        if (!s[i]) return i;
-    return -1;
-}
-
 // One title read under one answer: the buffer is terminated within the capacity, the result is its
 // length, nothing beyond the capacity is touched, no full buffer ends on a pair's high half, and
 // every unit kept is one the window wrote. Returns the title's length.
@@ -56,21 +50,9 @@ template <typename Unit>
 int CheckTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), World& w, bool winamp,
                const std::basic_string<Unit>& text, TextAnswer answer, int capacity,
                const std::string& what) {
-    constexpr int kSpare = 8;
-    std::vector<Unit> buffer(static_cast<size_t>(capacity + kSpare), static_cast<Unit>('#'));
-    int result = title(nullptr, buffer.data(), capacity);
-    int n = Length(buffer.data(), capacity);
-    EXPECT_GE(n, 0) << what << ": not terminated within the capacity";
+    std::basic_string<Unit> kept;
+    int n = hostile::CheckedRead(title, capacity, kept, what);
     if (n < 0) return -1;
-    EXPECT_EQ(result, n) << what << ": the result is the title's length";
-    for (int i = capacity; i < capacity + kSpare; ++i)
-        EXPECT_EQ(buffer[static_cast<size_t>(i)], static_cast<Unit>('#'))
-            << what << ": wrote past the capacity";
-    if constexpr (sizeof(Unit) == 2) {
-        EXPECT_FALSE(n > 0 && n == capacity - 1 && buffer[static_cast<size_t>(n) - 1] >= 0xD800 &&
-                     buffer[static_cast<size_t>(n) - 1] <= 0xDBFF)
-            << what << ": a full buffer ends on half a pair";
-    }
     // What the window wrote for this read: the host's capacity, or Winamp's 2048-unit caption.
     int read = winamp ? 2048 : capacity;
     std::vector<Unit> written(static_cast<size_t>(read), 0);
@@ -81,8 +63,7 @@ int CheckTitle(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), World& w, bo
         if (winamp) source = w.captionW;
     }
     hostile::WriteText(answer, source, written.data(), written.size());
-    EXPECT_EQ(std::basic_string<Unit>(buffer.data(), static_cast<size_t>(n)),
-              std::basic_string<Unit>(written.data(), static_cast<size_t>(n)))
+    EXPECT_EQ(kept, std::basic_string<Unit>(written.data(), static_cast<size_t>(n)))
         << what << ": the title is not what the window wrote";
     return n;
 }

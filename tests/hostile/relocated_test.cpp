@@ -84,7 +84,7 @@ TEST(Relocated, EveryDriverLoadsAtAnotherBaseAndAnswers) {
         // And one read of a real window: the title through the moved code and data.
         {
             const std::wstring text = L"Artist - Song";
-            bool winamp = std::string(info.name) == "kestrel";
+            bool winamp = info.protocol == Protocol::WinampWindow;
             hostile::HostileWindow window(info.windowClass, true, winamp ? text + L" - Winamp" : text,
                                           hostile::TextAnswer::Honest);
             ASSERT_TRUE(window.ok()) << info.name;

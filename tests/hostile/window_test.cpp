@@ -14,6 +14,7 @@
 #include "driver_table.h"
 #include "hostile_window.h"
 #include "rows.h"
+#include "title_check.h"
 
 namespace {
 
@@ -23,40 +24,9 @@ using hostile::TextAnswer;
 class InProcess : public ::testing::TestWithParam<DriverInfo> {
   protected:
     void SetUp() override { ASSERT_TRUE(d.ok()) << "cannot load " << GetParam().name; }
-    bool Winamp() const { return strcmp(GetParam().name, "kestrel") == 0; }
+    bool Winamp() const { return GetParam().protocol == Protocol::WinampWindow; }
     Driver d{GetParam().name};
 };
-
-template <typename Unit>
-int Length(const Unit* s, int capacity) {
-    for (int i = 0; i < capacity; ++i)
-        if (!s[i]) return i;
-    return -1;
-}
-
-// One read: terminated within the capacity, the result its length, nothing past the capacity, no
-// full buffer ending on a pair's high half. Returns the title's length, -1 when unterminated.
-template <typename Unit>
-int Read(int(PLAYER_CALL* title)(PlayerContext*, Unit*, int), int capacity, std::basic_string<Unit>& kept,
-         const std::string& what) {
-    constexpr int kSpare = 8;
-    std::vector<Unit> buffer(static_cast<size_t>(capacity + kSpare), static_cast<Unit>('#'));
-    int result = title(nullptr, buffer.data(), capacity);
-    int n = Length(buffer.data(), capacity);
-    EXPECT_GE(n, 0) << what << ": not terminated within the capacity";
-    if (n < 0) return -1;
-    EXPECT_EQ(result, n) << what << ": the result is the title's length";
-    for (int i = capacity; i < capacity + kSpare; ++i)
-        EXPECT_EQ(buffer[static_cast<size_t>(i)], static_cast<Unit>('#'))
-            << what << ": wrote past the capacity";
-    if constexpr (sizeof(Unit) == 2) {
-        EXPECT_FALSE(n > 0 && n == capacity - 1 && buffer[static_cast<size_t>(n) - 1] >= 0xD800 &&
-                     buffer[static_cast<size_t>(n) - 1] <= 0xDBFF)
-            << what << ": a full buffer ends on half a pair";
-    }
-    kept.assign(buffer.data(), static_cast<size_t>(n));
-    return n;
-}
 
 TEST_P(InProcess, TitleReadsAreBoundedWhateverTheWindowAnswers) {
     const std::wstring title[] = {L"Artist - Song",
@@ -76,10 +46,10 @@ TEST_P(InProcess, TitleReadsAreBoundedWhateverTheWindowAnswers) {
                 int n = 0;
                 std::wstring kept;
                 if (unicode) {
-                    n = Read(d.GetSongTitleW, capacity, kept, what);
+                    n = hostile::CheckedRead(d.GetSongTitleW, capacity, kept, what);
                 } else {
                     std::string narrow;
-                    n = Read(d.GetSongTitle, capacity, narrow, what);
+                    n = hostile::CheckedRead(d.GetSongTitle, capacity, narrow, what);
                     kept.assign(narrow.begin(), narrow.end());
                 }
                 if (n < 0) continue;
