@@ -126,6 +126,8 @@ using DllGetActivationFactoryFn = HRESULT(WINAPI*)(HSTRING classId, IActivationF
 // ---- Interfaces --------------------------------------------------------------------------------
 
 // The first three slots of every interface and the next three of every IInspectable one.
+// Self names a type, and a type in parentheses is no declaration.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 // clang-format off
 #define MSC_UNKNOWN_METHODS(Self)                                                  \
     HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self* self, REFIID iid, void** out); \
@@ -137,6 +139,7 @@ using DllGetActivationFactoryFn = HRESULT(WINAPI*)(HSTRING classId, IActivationF
     HRESULT(STDMETHODCALLTYPE* GetRuntimeClassName)(Self* self, HSTRING* className);  \
     HRESULT(STDMETHODCALLTYPE* GetTrustLevel)(Self* self, INT32* trustLevel);
 // clang-format on
+// NOLINTEND(bugprone-macro-parentheses)
 #define MSC_METHOD(name, ...) HRESULT(STDMETHODCALLTYPE* name)(__VA_ARGS__)
 
 struct IUnknown;

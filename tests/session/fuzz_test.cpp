@@ -66,6 +66,7 @@ TEST(SessionFuzz, EveryExportWhateverTheServiceAnswers) {
         std::atomic<int> done{0};
         std::vector<std::string> failures(kThreads);
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
                 hostile::Rng rng(

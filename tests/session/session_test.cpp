@@ -91,7 +91,7 @@ class SessionTest : public ::testing::Test {
         d.GetSongTitle(ctx, buffer.data(), capacity);
         EXPECT_EQ(buffer.substr(static_cast<size_t>(capacity)), std::string(4, '\x7f'))
             << "written past the capacity";
-        return buffer.c_str();
+        return buffer.substr(0, buffer.find('\0'));
     }
     std::wstring TitleW(int capacity = 512) const {
         std::wstring buffer(static_cast<size_t>(capacity) + 4, kUntouched);

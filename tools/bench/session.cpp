@@ -55,7 +55,8 @@ SessionFigure Time(const char* driver, const SessionExport& e, Call& c, const Se
     int blocks = s.blocks / 5 > 20 ? s.blocks / 5 : 20;
     for (int b = -3; b < blocks; ++b) {
         int calls = 0, sink = 0;
-        double start = NowUs(), now = start;
+        double start = NowUs();
+        double now;
         do {
             sink += e.call(c);
             ++calls;

@@ -61,8 +61,9 @@ int wmain(int argc, wchar_t** argv) {
     LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, ClassKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView,
                                  nullptr, &key, nullptr);
     if (rc == ERROR_SUCCESS) {
+        const size_t bytes = (wcslen(full) + 1) * sizeof(wchar_t);
         rc = RegSetValueExW(key, L"DllPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(full),
-                            static_cast<DWORD>((wcslen(full) + 1) * sizeof(wchar_t)));
+                            static_cast<DWORD>(bytes));
         RegCloseKey(key);
     }
     if (rc != ERROR_SUCCESS) {

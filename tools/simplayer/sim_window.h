@@ -70,7 +70,7 @@ std::unique_ptr<PlayerWindow> MakePlayer(const DriverInfo& row, const Options& o
 std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, const Options& options, std::string& why);
 std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, const Options& options);
 std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, const Options& options);
-// A player with a system media session; null with the reason in why when its script is bad.
-std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& why);
+// A player with a system media session; null with the reason in error when its script is bad.
+std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& error);
 
 }  // namespace sim
