@@ -81,8 +81,9 @@ TEST(Relocated, EveryDriverLoadsAtAnotherBaseAndAnswers) {
         EXPECT_EQ(d.StartPlayer(ctx, nullptr), 0) << info.name;
         EXPECT_EQ(d.StartPlayerW(ctx, nullptr), 0) << info.name;
 
-        // And one read of a real window: the title through the moved code and data.
-        {
+        // And one read of a real window: the title through the moved code and data. A media-session
+        // driver reads no window.
+        if (info.protocol != Protocol::MediaSession) {
             const std::wstring text = L"Artist - Song";
             bool winamp = info.protocol == Protocol::WinampWindow;
             hostile::HostileWindow window(info.windowClass, true, winamp ? text + L" - Winamp" : text,

@@ -305,7 +305,8 @@ TEST(PlayerhostAuto, ZeroOneAndTwoPlayersRunning) {
         EXPECT_EQ(r.code, 0u) << r.err;
         std::string expected;
         for (const DriverInfo* d : built)
-            expected += std::string(d->name) + ".dll: " + d->playerName + ", " + d->exeName + ", running " +
+            expected += std::string(d->name) + ".dll: " + d->playerName +
+                        (*d->exeName ? std::string(", ") + d->exeName : std::string()) + ", running " +
                         (running.count(d->name) ? "yes" : "no") + "\n";
         EXPECT_EQ(r.out, expected);
         Result json = Host({"--json", "list"});
