@@ -303,9 +303,11 @@ class Soak {
     void Controller(uint64_t seed) {
         t_slot = kControllerSlot;
         hostile::Rng rng(seed);
-        // The first player of a phase is always the in-process one, so that the warm-up has met it.
+        // The first player of a phase is always the in-process one, so that the warm-up has met it. A
+        // media session has no window to keep in this process.
+        const bool windowed = profile_.protocol != Protocol::MediaSession;
         for (bool first = true; !stop_; first = false) {
-            if (first || rng.OneIn(4)) {
+            if (windowed && (first || rng.OneIn(4))) {
                 InProcessPlayer(rng);
                 Sleep(rng.Below(200));
                 continue;
