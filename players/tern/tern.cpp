@@ -92,8 +92,7 @@ PLAYER_API DestroyPlayer(PlayerContext* ctx) {
 
 // Nothing to eject or open through a session. Its body is SetVolume's; kept out of the compiler's
 // merging of identical functions, which would leave the debug information without its name.
-PLAYER_API Eject(PlayerContext*) __attribute__((no_icf));
-PLAYER_API Eject(PlayerContext*) {
+PLAYER_API __attribute__((no_icf)) Eject(PlayerContext*) {
     return 0;
 }
 
