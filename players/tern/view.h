@@ -30,17 +30,17 @@ struct Snapshot {
     bool current;       // a session is current (everything below is meaningful only then)
     UINT32 generation;  // grows by one at every change of what is below, so a reader can skip a copy
     Status status;
-    UINT32 controls;    // Control bits
+    UINT32 controls;  // Control bits
     // The timeline, in 100 ns units, points on one axis: the position into the track is
     // position - start, the length end - start. `updated` is the FILETIME (UTC) of position.
     INT64 start, end, position, updated;
-    double rate;       // meaningful when rateKnown
+    double rate;  // meaningful when rateKnown
     bool rateKnown;
-    int repeat;        // the auto-repeat mode 0 (none), 1 (track), 2 (list), or -1 unknown
-    int shuffle;       // 0, 1, or -1 unknown
+    int repeat;            // the auto-repeat mode 0 (none), 1 (track), 2 (list), or -1 unknown
+    int shuffle;           // 0, 1, or -1 unknown
     const wchar_t* title;  // "Artist - Title" when both are known, else the title; not terminated
     int titleLength;
-    const wchar_t* app;    // the source application's user model id; not terminated
+    const wchar_t* app;  // the source application's user model id; not terminated
     int appLength;
 };
 
