@@ -57,9 +57,11 @@ __declspec(dllimport) DWORD __stdcall GetLastError(void);
 __declspec(dllimport) HANDLE __stdcall FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* found);
 __declspec(dllimport) BOOL __stdcall FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 __declspec(dllimport) BOOL __stdcall FindClose(HANDLE search);
-__declspec(dllimport) HANDLE __stdcall CreateFileW(const WCHAR* path, DWORD access, DWORD share, void* security,
-                                                   DWORD disposition, DWORD flags, HANDLE model);
-__declspec(dllimport) BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileW(const WCHAR* path, DWORD access, DWORD share, void* security, DWORD disposition,
+                          DWORD flags, HANDLE model);
+__declspec(dllimport) BOOL
+    __stdcall ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
 __declspec(dllimport) DWORD __stdcall SetFilePointer(HANDLE file, LONG low, LONG* high, DWORD method);
 __declspec(dllimport) HANDLE
     __stdcall CreateThread(void* security, SIZE_T stack, DWORD(__stdcall* start)(void*), void* parameter,
@@ -109,14 +111,18 @@ enum { MAX_DRIVERS = 32 };
 enum { PLUGIN_NO_DRIVER = 0, PLUGIN_ANSWERING = 1, PLUGIN_NOT_RUNNING = 2, PLUGIN_HUNG = 3 };
 enum { OP_INIT, OP_READ, OP_START };
 
-/* A driver's state is one word: its current call's number in the bits above 3, and a phase.
+/* A driver's state is one word: its current call's number above the low three bits, its phase in
+ * them.
  * FREE      no worker: the slot may take a driver.
  * IDLE      the worker waits for a call.             BUSY  in a call the application waits for.
  * ABANDONED in a call the application gave up on.   LEFT  the same, after PluginClose.
  * QUIT      the worker is to end, or is ending.
- * Each change is a compare-and-swap from the word it expects. The application alone hands a call
- * over (IDLE to BUSY with the next number) and gives up on one (BUSY to ABANDONED); the worker alone
- * ends one (BUSY or ABANDONED to IDLE, LEFT to QUIT), and only the call whose number it performed. */
+ * Each change is a compare-and-swap from the word it expects. The application hands a call over
+ * (IDLE to BUSY with the next number), gives up on it (BUSY to ABANDONED), leaves the driver at
+ * PluginClose (IDLE to QUIT, ABANDONED to LEFT) and takes it back at PluginOpen (LEFT to
+ * ABANDONED). The worker ends a call (BUSY or ABANDONED to IDLE, LEFT to QUIT) and frees the slot
+ * (QUIT to FREE), always from the number of the call it performed: a call that ends late can move
+ * no newer call, and the application reads the answers only in the word of its own call. */
 enum { FREE = 0, IDLE = 1, BUSY = 2, ABANDONED = 3, LEFT = 4, QUIT = 5 };
 #define PHASE(word)  ((word)&7)
 #define NUMBER(word) ((word) & ~7L)

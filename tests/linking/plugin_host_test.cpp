@@ -70,7 +70,8 @@ class Plugin {
         : dir_(BuildPath("examples/" + link + "/" + folder + "/")) {
         CreateDirectoryA(dir_.c_str(), nullptr);
         for (const std::string& dll : dlls)
-            copied_ &= CopyFileA(dll.c_str(), (dir_ + dll.substr(dll.find_last_of("\\/") + 1)).c_str(), FALSE) != 0;
+            copied_ &=
+                CopyFileA(dll.c_str(), (dir_ + dll.substr(dll.find_last_of("\\/") + 1)).c_str(), FALSE) != 0;
         copied_ &= CopyFileA(BuildPath("examples/" + link + "/plugin_host.dll").c_str(),
                              Path("plugin_host").c_str(), FALSE) != 0;
         Load();
@@ -163,7 +164,8 @@ int ThreadCount() {
 // Points every import slot of a module that holds target at hook; the number of slots changed.
 int PatchImports(HMODULE module, FARPROC target, FARPROC hook) {
     auto* base = reinterpret_cast<BYTE*>(module);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    auto* nt =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     int n = 0;
     if (!imports.VirtualAddress) return 0;
@@ -233,13 +235,16 @@ class RaceHooks {
         wait_ = GetProcAddress(kernel32, "WaitForSingleObject");
         race.setEvent = reinterpret_cast<decltype(race.setEvent)>(reinterpret_cast<void (*)()>(setEvent_));
         race.wait = reinterpret_cast<decltype(race.wait)>(reinterpret_cast<void (*)()>(wait_));
-        ok_ = PatchImports(plugin, setEvent_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceSetEvent))) > 0 &&
-              PatchImports(plugin, wait_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceWait))) > 0;
+        ok_ = PatchImports(plugin, setEvent_,
+                           reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceSetEvent))) > 0 &&
+              PatchImports(plugin, wait_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceWait))) >
+                  0;
     }
     ~RaceHooks() {
         race.armApp = 0;
         race.armWorker = 0;
-        PatchImports(plugin_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceSetEvent)), setEvent_);
+        PatchImports(plugin_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceSetEvent)),
+                     setEvent_);
         PatchImports(plugin_, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(RaceWait)), wait_);
         SetEvent(race.resume);
         if (race.gate) SetEvent(race.gate);
@@ -375,7 +380,8 @@ TEST_P(PluginHost, ALoadAgainTakesTheHungDriverBackWithoutAThreadOrATimeOutMore)
         wchar_t title[256];
         int position = -1, answer = -1;
         double ms = Timed([&] { answer = plugin.read(winamp, title, 256, &position); });
-        std::printf("plug-in (%s), load %d: the hung player's read returned after %.1f ms\n", GetParam(), load, ms);
+        std::printf("plug-in (%s), load %d: the hung player's read returned after %.1f ms\n", GetParam(),
+                    load, ms);
         EXPECT_EQ(answer, 0);
         EXPECT_LT(ms, load == 1 ? kBoundMs : kAtOnceMs) << "load " << load;
         EXPECT_EQ(plugin.State(winamp), kHung) << "load " << load;
@@ -408,7 +414,8 @@ TEST_P(PluginHost, LoadsNoDllWhoseFileDoesNotExportTheInterface) {
     EXPECT_TRUE(plugin.Loaded("plugin_driver"));
     EXPECT_NE(GetEnvironmentVariableA("PLUGIN_DRIVER_RAN", nullptr, 0), 0u);
     EXPECT_FALSE(plugin.Loaded("plugin_partial"));
-    EXPECT_EQ(GetEnvironmentVariableA("PLUGIN_PARTIAL_RAN", nullptr, 0), 0u) << "the partial DLL's DllMain ran";
+    EXPECT_EQ(GetEnvironmentVariableA("PLUGIN_PARTIAL_RAN", nullptr, 0), 0u)
+        << "the partial DLL's DllMain ran";
     char name[PLAYER_NAME_BUFFER_SIZE] = "";
     EXPECT_EQ(plugin.name(1, name), 0) << "a second driver";
 }
@@ -428,7 +435,8 @@ TEST_P(PluginHost, ADriverFromBefore11KeepsTheStartOfALongTitleAndANameWithinIts
     EXPECT_EQ(plugin.name(0, name), 1);
     EXPECT_EQ(std::string(name, strnlen(name, sizeof name)),
               std::string(kUnterminatedName, PLAYER_NAME_BUFFER_SIZE - 1));
-    EXPECT_EQ(std::string(name + PLAYER_NAME_BUFFER_SIZE, 8), std::string(8, '\x55')) << "written past the buffer";
+    EXPECT_EQ(std::string(name + PLAYER_NAME_BUFFER_SIZE, 8), std::string(8, '\x55'))
+        << "written past the buffer";
 
     for (size_t length : {10, 255, 256, 300, 511, 1000}) {
         std::string text;
@@ -517,7 +525,8 @@ TEST_P(PluginHost, CloseWaitsAtMostItsTimeOutForADestroyPlayerThatHangs) {
     closer.join();
     CloseHandle(closed);
     plugin.Unload();
-    EXPECT_TRUE(WaitUntil([&] { return !plugin.Loaded("plugin_driver") && !plugin.Loaded("plugin_host"); }, 10000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return !plugin.Loaded("plugin_driver") && !plugin.Loaded("plugin_host"); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothToolchains, PluginHost, ::testing::Values("gnu", "msvc"),
