@@ -142,7 +142,7 @@ typedef struct {
     StartPlayerWFn startPlayerW; /* null in a driver from before 1.1 */
     PlayerContext* ctx;
     HANDLE thread, request, done;
-    int named; /* InitPlayer ended in time: name and ctx are set for good */
+    int named; /* the first call, InitPlayer's, has ended: name and ctx are set for good */
     /* The call handed to the worker, and its answers, written before the call's state moves on. */
     int op, running, position;
     WCHAR* path; /* OP_START's path, the worker's to free */
@@ -428,9 +428,8 @@ static int Call(Driver* d, int op, WCHAR* path) {
     return 1;
 }
 
-/* Gives a driver up at PluginClose, or when its InitPlayer did not answer in time. An idle worker
- * is told to end (1: the caller waits for it and closes its handle); one in an abandoned call ends
- * when the call does. */
+/* Gives a driver up at PluginClose. An idle worker is told to end (1: the caller waits for it and
+ * closes its handle); one in an abandoned call ends when the call does. */
 static int Leave(Driver* d) {
     for (;;) { /* the call may end meanwhile, and the worker be idle again */
         LONG word = ADD(&d->state, 0);
@@ -450,15 +449,15 @@ static Driver* TakeBack(HMODULE dll) {
     for (i = 0; i < MAX_DRIVERS; ++i) {
         Driver* d = &slots[i];
         LONG word = ADD(&d->state, 0);
-        if (PHASE(word) == LEFT && d->dll == dll && d->named &&
+        if (PHASE(word) == LEFT && d->dll == dll &&
             SWAP_IF(&d->state, NUMBER(word) | ABANDONED, word) == word)
             return d;
     }
     return 0;
 }
 
-/* A worker for the driver at path, in a free slot; null if the file does not export the
- * interface, cannot be loaded, or its InitPlayer does not answer in time. */
+/* A worker for the driver at path, in a free slot; null if the file does not export the interface
+ * or cannot be loaded. One whose InitPlayer does not answer in time reads as hung until it does. */
 static Driver* Start(const WCHAR* path) {
     HMODULE dll, reference = 0;
     Driver* d = 0;
@@ -495,12 +494,15 @@ static Driver* Start(const WCHAR* path) {
         if (d) SWAP_IF(&d->state, NUMBER(d->state) | FREE, NUMBER(d->state) | IDLE);
         return 0;
     }
-    if (!Call(d, OP_INIT, 0)) {
-        if (Leave(d)) CloseHandle(d->thread); /* it answered after all, just now: it ends at once */
-        return 0;
-    }
-    d->named = 1;
+    Call(d, OP_INIT, 0);
     return d;
+}
+
+/* Whether driver d's InitPlayer has ended: its worker has been idle since, the first call being
+ * that one. */
+static int Named(Driver* d) {
+    if (!d->named && PHASE(ADD(&d->state, 0)) == IDLE) d->named = 1;
+    return d->named;
 }
 
 /* Loads every driver in this DLL's folder (any DLL there that does not export the interface is left
@@ -533,11 +535,14 @@ PLUGIN_EXPORT int PluginOpen(unsigned long timeout) {
     return count;
 }
 
-/* Driver i's player name (PLAYER_NAME_BUFFER_SIZE bytes); 0 for no such driver. */
+/* Driver i's player name (PLAYER_NAME_BUFFER_SIZE bytes; empty while its InitPlayer has not
+ * ended); 0 for no such driver. */
 PLUGIN_EXPORT int PluginPlayerName(int i, char* name) {
+    const char* from;
     int n;
     if (i < 0 || i >= count || !name) return 0;
-    for (n = 0; n < PLAYER_NAME_BUFFER_SIZE - 1 && drivers[i]->name[n]; ++n) name[n] = drivers[i]->name[n];
+    from = Named(drivers[i]) ? drivers[i]->name : "";
+    for (n = 0; n < PLAYER_NAME_BUFFER_SIZE - 1 && from[n]; ++n) name[n] = from[n];
     name[n] = 0;
     return 1;
 }

@@ -2,7 +2,7 @@
 // by the test in the same process (plugin_driver.h): a gate that holds isPlayerOpened, or
 // DestroyPlayer, at the exact point a test needs; a count of reads, which each read's position
 // reports, so that an answer shows which call it belongs to; an A title of any length; a name that
-// fills its buffer with no terminator. Its DllMain leaves a trace in the process's environment
+// fills its buffer with no terminator; reads that take a spread of times. Its DllMain leaves a trace in the process's environment
 // (PLUGIN_DRIVER_TRACE), so that a test sees whether a host ran it. Built twice: whole, and with
 // PLUGIN_DRIVER_PARTIAL, which exports GetSongTitleW in GetSongTitle's place: a DLL that looks like
 // a driver by most of its names and that a host must not load.
@@ -13,7 +13,7 @@
 
 namespace {
 
-PluginDriverControls controls{nullptr, 0, 0, 0, "Plugin Artist - Plugin Song"};
+PluginDriverControls controls{nullptr, 0, 0, 0, 0, "Plugin Artist - Plugin Song"};
 
 void AtTheGate() {
     InterlockedIncrement(&controls.waiting);
@@ -47,7 +47,15 @@ DRIVER_API int WINAPI GetPlayerName(char* buffer, int) {
 }
 DRIVER_API int WINAPI isPlayerOpened(PlayerContext*) {
     AtTheGate();
-    InterlockedIncrement(&controls.reads);
+    const LONG read = InterlockedIncrement(&controls.reads);
+    if (controls.spinUs > 0) {  // a spread of times, the same in every run
+        LARGE_INTEGER now, end, frequency;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&end);
+        end.QuadPart += frequency.QuadPart * ((read * 7919LL) % (controls.spinUs + 1)) / 1000000;
+        do QueryPerformanceCounter(&now);
+        while (now.QuadPart < end.QuadPart);
+    }
     return 1;
 }
 #ifdef PLUGIN_DRIVER_PARTIAL

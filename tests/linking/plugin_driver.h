@@ -9,6 +9,7 @@ struct PluginDriverControls {
     volatile LONG holdDestroy;  // nonzero: DestroyPlayer waits at the gate too
     volatile LONG waiting;      // calls waiting at the gate now
     volatile LONG reads;        // isPlayerOpened calls that passed the gate; each read's position
+    volatile LONG spinUs;       // nonzero: after the gate, isPlayerOpened spins 0 to this many µs
     char title[1024];           // GetSongTitle's title, terminated
 };
 

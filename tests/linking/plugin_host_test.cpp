@@ -497,6 +497,49 @@ TEST_P(PluginHost, ACallThatEndsLateNeverTouchesTheNextOne) {
     EXPECT_EQ(plugin.outstanding(), 0);
 }
 
+// Many reads with a time-out of 1 ms, each of which takes the driver 0 to 3 ms: calls end well
+// before, just at and just after their time-outs, and the signals of calls that ended late are met
+// again and again. Each read is made once the driver no longer reads as hung, so each is handed
+// over: each reaches the driver exactly once, each that answers has a newer position than the one
+// before it, and once the driver is fast again each read answers for itself (the plug-in has not
+// fallen a call behind its worker).
+TEST_P(PluginHost, ReadsThatEndAroundTheirTimeOutKeepEachAnswerWithItsCall) {
+    Plugin plugin(GetParam(), "spread", {StandIn("plugin_driver")});
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_NE(plugin.state, nullptr);
+    ASSERT_EQ(plugin.open(1), 1);
+    PluginDriverControls* driver = plugin.Controls();
+    ASSERT_NE(driver, nullptr);
+    driver->spinUs = 3000;
+    const LONG before = driver->reads;
+    int made = 0, answered = 0, last = -1;
+    wchar_t title[64];
+    int position = -1;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         std::chrono::steady_clock::now() < end;) {
+        if (plugin.State(0) == kHung) {  // a call that ended late has not ended yet
+            SwitchToThread();
+            continue;
+        }
+        ++made;
+        if (!plugin.read(0, title, 64, &position)) continue;
+        ++answered;
+        EXPECT_GT(position, last) << "an earlier call's answer";
+        last = position;
+    }
+    std::printf("plug-in (%s), time-out 1 ms: %d reads, %d answered\n", GetParam(), made, answered);
+    EXPECT_GT(answered, 0);
+    EXPECT_LT(answered, made) << "no read timed out";
+
+    driver->spinUs = 0;
+    ASSERT_TRUE(WaitUntil([&] { return plugin.State(0) != kHung; }));
+    EXPECT_EQ(driver->reads - before, made) << "reads the driver saw";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(plugin.read(0, title, 64, &position), 1);
+        EXPECT_EQ(position, driver->reads) << "the answer of an earlier call";
+    }
+}
+
 // PluginClose waits for the workers, each of which releases its context: a DestroyPlayer that
 // hangs costs it its time-out, and the driver and the plug-in stay loaded until it returns.
 TEST_P(PluginHost, CloseWaitsAtMostItsTimeOutForADestroyPlayerThatHangs) {
