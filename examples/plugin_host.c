@@ -213,7 +213,10 @@ static WCHAR* ThisFolder(DWORD room, DWORD* length) {
 /* The exports that a driver of every version has; the W pair may be missing. */
 static const char* const needed[] = {"InitPlayer",   "DestroyPlayer",  "GetPlayerName", "isPlayerOpened",
                                      "GetSongTitle", "GetPlaybackPos", "StartPlayer"};
-enum { NEEDED = sizeof needed / sizeof needed[0], NAME_READ = 16 /* the longest name above, and more */ };
+enum {
+    NEEDED = sizeof needed / sizeof needed[0],
+    NAME_READ = 16 /* the longest name above and its terminator fit */
+};
 
 /* Up to size bytes of the file at offset; the number read. */
 static DWORD ReadAt(HANDLE file, DWORD offset, unsigned char* buffer, DWORD size) {
@@ -252,14 +255,14 @@ static DWORD NamedExports(HANDLE file) {
     Section sections[96];
     DWORD pe, table, n, names, total, i, k, found = 0;
     /* The optional header's magic and where its export directory's entry lies, for this width. */
-    const DWORD magic = sizeof(void*) == 8 ? 0x20B : 0x10B, exports = sizeof(void*) == 8 ? 112 : 96;
+    const DWORD magic = sizeof(void*) == 8 ? 0x20B : 0x10B, entry_at = sizeof(void*) == 8 ? 112 : 96;
     if (ReadAt(file, 0, header, 64) != 64 || header[0] != 'M' || header[1] != 'Z') return 0;
     pe = Field(header + 0x3C, 4);
     if (ReadAt(file, pe, header, sizeof header) != sizeof header || Field(header, 4) != 0x4550) return 0;
     n = Field(header + 6, 2);
     table = pe + 24 + Field(header + 20, 2); /* after the optional header */
-    if (Field(header + 24, 2) != magic || Field(header + 20, 2) < exports + 8 ||
-        Field(header + 20 + exports, 4) == 0 || n > 96)
+    if (Field(header + 24, 2) != magic || Field(header + 20, 2) < entry_at + 8 ||
+        Field(header + 20 + entry_at, 4) == 0 || n > 96)
         return 0;
     for (i = 0; i < n; ++i) {
         if (ReadAt(file, table + i * 40, entry, 40) != 40) return 0;
@@ -267,7 +270,7 @@ static DWORD NamedExports(HANDLE file) {
         sections[i].size = Field(entry + 16, 4);
         sections[i].raw = Field(entry + 20, 4);
     }
-    i = FileOffset(sections, n, Field(header + 24 + exports, 4));
+    i = FileOffset(sections, n, Field(header + 24 + entry_at, 4));
     if (!i || ReadAt(file, i, entry, 40) != 40) return 0;
     total = Field(entry + 24, 4);
     names = FileOffset(sections, n, Field(entry + 32, 4));
