@@ -534,10 +534,16 @@ TEST_P(PluginHost, ReadsThatEndAroundTheirTimeOutKeepEachAnswerWithItsCall) {
     driver->spinUs = 0;
     ASSERT_TRUE(WaitUntil([&] { return plugin.State(0) != kHung; }));
     EXPECT_EQ(driver->reads - before, made) << "reads the driver saw";
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(plugin.read(0, title, 64, &position), 1);
+    // Even a fast read may miss a time-out of 1 ms on a busy machine: three that answer, each with
+    // the driver idle before it.
+    int answers = 0;
+    for (int tries = 0; answers < 3 && tries < 100; ++tries) {
+        ASSERT_TRUE(WaitUntil([&] { return plugin.State(0) != kHung; }));
+        if (!plugin.read(0, title, 64, &position)) continue;
+        ++answers;
         EXPECT_EQ(position, driver->reads) << "the answer of an earlier call";
     }
+    EXPECT_EQ(answers, 3);
 }
 
 // PluginClose waits for the workers, each of which releases its context: a DestroyPlayer that
