@@ -164,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
     long runs = argc > 2 ? atol(argv[2]) : 200000;
-    const char* pieces[] = {
-        "- Winamp", "- WINAMP", " ",    "  ",      "\t",       "-",        "Winamp", "a",
-        "12. ",     "[Paused]", "\xE9", "- winam", "\x93\xFA", "\x88\x9F", "\x81"};  // 日, 亜 (its trail byte a lead byte), a lone lead
+    // The last three in code page 932: 日, 亜 (its trail byte a lead byte) and a lone lead byte.
+    const char* pieces[] = {"- Winamp", "- WINAMP", " ",    "  ",      "\t",       "-",        "Winamp", "a",
+                            "12. ",     "[Paused]", "\xE9", "- winam", "\x93\xFA", "\x88\x9F", "\x81"};
     srand(seed);
     for (long r = 0; r < runs; ++r) {
         std::string input(1, static_cast<char>(rand() % 64));
