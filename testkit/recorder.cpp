@@ -285,6 +285,9 @@ const Stand kPassThrough[] = {
     {"kernel32.dll", "WaitForMultipleObjects", nullptr},
     {"kernel32.dll", "WaitForSingleObject", nullptr},
     {"kernel32.dll", "WideCharToMultiByte", nullptr},
+    // The A title's cut asks which bytes lead a double-byte character: the process's code page, which
+    // no world scripts.
+    {"kernel32.dll", "IsDBCSLeadByte", nullptr},
 };
 
 // A constant rather than a preprocessor branch, so that both configurations compile all of this file.

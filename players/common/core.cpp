@@ -122,7 +122,12 @@ int WholeTitle(wchar_t* buffer, int length, int capacity) {
 }
 
 int BoundTitle(char* buffer, LONG_PTR answer, int capacity) {
-    return BoundedTitle(buffer, answer, capacity);
+    // No code page has a lead byte below 0x80: a title in ASCII asks the system nothing.
+    int length     = WholeCharacters(buffer, BoundedLength(buffer, answer, capacity), [](char unit) {
+        return unit < 0 && IsDBCSLeadByte(static_cast<BYTE>(unit));
+    });
+    buffer[length] = 0;
+    return length;
 }
 
 int BoundTitle(wchar_t* buffer, LONG_PTR answer, int capacity) {

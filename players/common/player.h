@@ -52,7 +52,9 @@ int WholeTitle(wchar_t* buffer, int length, int capacity);
 
 // A title as the window wrote it into buffer[0..capacity), capacity >= 1, and the length it answered,
 // which is only a claim (title.h): terminates the buffer and returns the length kept, at most
-// capacity - 1. The wide form then keeps a character beyond the BMP whole or leaves it out (WholeTitle).
+// capacity - 1. Either form keeps its characters whole: the A form a double-byte character of the
+// ANSI code page (title.h), the wide one a character beyond the BMP (WholeTitle); a character cut in
+// two is left out. Also the cut of a title already in the buffer: its length as the answer.
 int BoundTitle(char* buffer, LONG_PTR answer, int capacity);
 int BoundTitle(wchar_t* buffer, LONG_PTR answer, int capacity);
 

@@ -52,7 +52,8 @@ int PositionSeconds(int milliseconds) {
 }
 
 // The title algorithm on either form of the caption, which differ only in the call that reads it:
-// the caption into the working buffer, the cut before the marker, the copy with its zero fill.
+// the caption into the working buffer, the cut before the marker, the copy with its zero fill, and
+// the cut at the capacity bounded as a window's own answer is, so that its characters stay whole.
 template <typename Unit>
 int SongTitle(Unit* buffer, int capacity, int(WINAPI* read)(HWND, Unit*, int)) {
     if (!buffer || capacity < 1) return 0;
@@ -63,7 +64,9 @@ int SongTitle(Unit* buffer, int capacity, int(WINAPI* read)(HWND, Unit*, int)) {
     Unit caption[kCaptionBuffer];
     for (Unit& unit : caption) unit = 0;
     int length = player::BoundTitle(caption, read(window, caption, kCaptionBuffer), kCaptionBuffer);
-    return kestrel::CopyTitle(buffer, capacity, caption, kestrel::TitleLength(caption, length));
+    return player::BoundTitle(
+        buffer, kestrel::CopyTitle(buffer, capacity, caption, kestrel::TitleLength(caption, length)),
+        capacity);
 }
 
 // 0 for the options this driver does not serve.
@@ -171,7 +174,7 @@ PLAYER_API isPlayerOpened(PlayerContext*) {
 }
 
 PLAYER_API GetSongTitleW(PlayerContext*, wchar_t* buffer, int capacity) {
-    return player::WholeTitle(buffer, SongTitle(buffer, capacity, GetWindowTextW), capacity);
+    return SongTitle(buffer, capacity, GetWindowTextW);
 }
 
 PLAYER_API StartPlayerW(PlayerContext* ctx, const wchar_t* path) {

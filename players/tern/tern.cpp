@@ -42,7 +42,7 @@ void CopyTitleW(const tern::Answer& a, void* sink) {
 }
 
 // The A form: the system's ANSI conversion ('?' for what the code page lacks), cut to capacity - 1
-// bytes.
+// bytes, a double-byte character cut in two left out.
 void CopyTitleA(const tern::Answer& a, void* sink) {
     auto* to     = static_cast<TitleSink*>(sink);
     auto* buffer = static_cast<char*>(to->buffer);
@@ -58,7 +58,7 @@ void CopyTitleA(const tern::Answer& a, void* sink) {
     WideCharToMultiByte(CP_ACP, 0, a.title, a.titleLength, whole, need, nullptr, nullptr);
     int length = to->capacity - 1;
     for (int i = 0; i < length; ++i) buffer[i] = whole[i];
-    buffer[length] = 0;
+    player::BoundTitle(buffer, length, to->capacity);
     HeapFree(GetProcessHeap(), 0, whole);
 }
 

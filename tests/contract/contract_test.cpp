@@ -18,11 +18,12 @@
 
 namespace {
 
-// The only platform calls a driver may import: those of the twenty, and the W calls of the Unicode
-// pair (GetWindowTextW, SendMessageW for nerine's WM_GETTEXT, ShellExecuteW).
+// The only platform calls a driver may import: those of the twenty, the W calls of the Unicode
+// pair (GetWindowTextW, SendMessageW for nerine's WM_GETTEXT, ShellExecuteW), and the lead-byte test
+// of the A title's cut (IsDBCSLeadByte).
 const std::set<std::string> kAllowedImports[] = {
     {"KERNEL32.dll", "GetCurrentThreadId", "GetProcessHeap", "GetSystemTimeAsFileTime", "HeapAlloc",
-     "HeapFree"},
+     "HeapFree", "IsDBCSLeadByte"},
     {"USER32.dll", "AttachThreadInput", "FindWindowA", "GetForegroundWindow", "GetWindowTextA",
      "GetWindowTextW", "GetWindowThreadProcessId", "PostMessageA", "SendMessageA", "SendMessageW",
      "SetForegroundWindow"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
 #include "driver_table.h"
 #include "recorder.h"
 #include "rows.h"
@@ -109,6 +110,44 @@ TEST_P(Hostile, ClaimBelowWhatWasWrittenNeverSplitsAPair) {
     wchar_t buffer[32];
     EXPECT_EQ(d().GetSongTitleW(nullptr, buffer, 32), 4);
     EXPECT_EQ(std::wstring(buffer), L"abcd");
+}
+
+// The A title's cut ends between two characters of the code page, under every answer and at every
+// capacity from 1 to 48: in a double-byte code page a character that does not fit whole is left
+// out, the title an honest window gives is the longest run of whole characters that fits, and the
+// claim below what was written cuts before a lead byte too. Where every character is one byte, the
+// same cases keep capacity - 1 bytes as they always have.
+TEST_P(Hostile, AnsiCutKeepsDoubleByteCharactersWhole) {
+    ASSERT_TRUE(codepage::InTheRegisteredCodePage());
+    // 亜 (88 9F in code page 932) ends in a trail byte that is also a lead byte.
+    const std::wstring wide = L"Ami \x4E9C\x7F8E - \x591C\x660E\x3051\x306E\x6B4C (Live)";
+    const codepage::AnsiTitle title = codepage::AnsiOf(wide);
+    // What a window writes where it repeats its text, Winamp's caption with its marker: enough of it
+    // to fill the 2048-byte caption buffer.
+    std::wstring repeated;
+    while (repeated.size() < 2048) repeated += Winamp() ? wide + L" - Winamp" : wide;
+    const codepage::AnsiTitle stream = codepage::AnsiOf(repeated);
+    const TextAnswer answers[] = {TextAnswer::Honest,      TextAnswer::NoTerminator,  TextAnswer::ClaimAbove,
+                                  TextAnswer::ClaimIntMax, TextAnswer::ClaimNegative, TextAnswer::ClaimBelow};
+    for (TextAnswer answer : answers) {
+        world().textAnswer = answer;
+        for (int capacity = 1; capacity <= 48; ++capacity) {
+            std::string what =
+                std::string(hostile::TextAnswerName(answer)) + ", capacity " + std::to_string(capacity);
+            Show(world(), Winamp(), title.bytes);
+            // The title kept is what the window wrote (CheckTitle), so a prefix of the stream.
+            int n = CheckTitle(d().GetSongTitle, world(), Winamp(), title.bytes, answer, capacity, what);
+            if (n < 0) continue;
+            EXPECT_TRUE(stream.EndsWhole(static_cast<size_t>(n))) << what << ": a character cut in two";
+            if (answer == TextAnswer::Honest || answer == TextAnswer::ClaimAbove ||
+                answer == TextAnswer::ClaimIntMax) {
+                EXPECT_EQ(n, static_cast<int>(title.CutAt(capacity).size())) << what;
+            }
+            if (answer == TextAnswer::ClaimBelow && !Winamp()) {
+                EXPECT_EQ(n, static_cast<int>(stream.CutAt(capacity < 6 ? capacity : 6).size())) << what;
+            }
+        }
+    }
 }
 
 // Paths of MAX_PATH (260) units or more never reach the shell: the call returns as for a null path,

@@ -2,7 +2,8 @@
 // ANSI caption and the wide one). Every input is a caption plus a capacity; the properties below must
 // hold for all of them. The caption also comes as a hostile window of the host's own process leaves
 // it in the working buffer (any bytes, NULs among them or none at all) with any claimed length, which
-// the bound of players/common/title.h must make safe to cut.
+// the bound of players/common/title.h must make safe to cut. The ANSI form's cut keeps double-byte
+// characters whole, here with code page 932's lead bytes (the drivers ask the system for them).
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,24 @@ std::string Reference(const std::string& caption) {
     std::string title = caption.substr(0, at);
     while (!title.empty() && title.back() == ' ') title.pop_back();
     return title;
+}
+
+// Code page 932's lead bytes, as IsDBCSLeadByte gives them there. A trail byte may be one of them.
+bool IsLead932(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The rule read plainly: the characters of the whole text, each from where the one before ended;
+// a cut after `cut` bytes keeps those that end within it.
+int WholeReference(const std::string& text, int cut) {
+    int kept = 0;
+    for (int at = 0; at < static_cast<int>(text.size());) {
+        int next = at + (IsLead932(text[at]) ? 2 : 1);
+        if (next > cut) break;
+        kept = at = next;
+    }
+    return kept;
 }
 
 void Check(bool ok, const char* what) {
@@ -77,6 +96,11 @@ void HostileCaption(const uint8_t* data, size_t size, bool wide) {
         Check(!(player::IsHighHalf(static_cast<unsigned>(original[length - 1])) &&
                 player::IsLowHalf(static_cast<unsigned>(original[length]))),
               "a claim never splits a pair");
+    if constexpr (sizeof(Unit) == 1) {
+        Check(player::WholeCharacters(caption, length, IsLead932) ==
+                  WholeReference(std::string(caption, static_cast<size_t>(length)), length),
+              "the bound's double-byte characters whole or left out");
+    }
     int title = kestrel::TitleLength(caption, length);
     Check(title >= 0 && title <= length, "the cut stays within what the bound kept");
     Check(original.compare(0, length, caption, length) == 0, "the bound keeps what was written");
@@ -108,6 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(copied == (length < capacity - 1 ? length : capacity - 1), "copies what fits");
         Check(memcmp(out, title.data(), copied) == 0, "a prefix of the title");
         for (int i = copied; i < capacity; ++i) Check(out[i] == 0, "zero filled to the capacity");
+        // The cut at the capacity: as before where no byte leads a character, else before a lead
+        // byte whose trail byte did not fit.
+        Check(player::WholeCharacters(out, copied, [](char) { return false; }) == copied,
+              "single-byte: the cut as before");
+        Check(player::WholeCharacters(out, copied, IsLead932) == WholeReference(title, copied),
+              "double-byte characters whole or left out");
     }
     free(out);
 
@@ -134,8 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
     long runs = argc > 2 ? atol(argv[2]) : 200000;
-    const char* pieces[] = {"- Winamp", "- WINAMP", " ",    "  ",       "\t",   "-",
-                            "Winamp",   "a",        "12. ", "[Paused]", "\xE9", "- winam"};
+    // The last three in code page 932: 日, 亜 (its trail byte a lead byte) and a lone lead byte.
+    const char* pieces[] = {"- Winamp", "- WINAMP", " ",    "  ",      "\t",       "-",        "Winamp", "a",
+                            "12. ",     "[Paused]", "\xE9", "- winam", "\x93\xFA", "\x88\x9F", "\x81"};
     srand(seed);
     for (long r = 0; r < runs; ++r) {
         std::string input(1, static_cast<char>(rand() % 64));

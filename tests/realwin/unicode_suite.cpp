@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "code_page.h"
 #include "model.h"
 #include "rows.h"
 
@@ -137,6 +138,29 @@ TEST_P(UnicodeRealWindow, CutKeepsTheCharacterBeyondTheBmpWhole) {
             EXPECT_EQ(n, c.kept);
         }
         EXPECT_EQ(title[c.capacity], kUntouched) << "written past the capacity";
+    }
+}
+
+// The A title across processes at every capacity from 1 to 48, of the track in Japanese: in a
+// double-byte code page a character that does not fit whole is left out, so the title ends between
+// two characters; where every character is one byte, capacity - 1 bytes are kept as always.
+TEST_P(UnicodeRealWindow, AnsiCutKeepsDoubleByteCharactersWhole) {
+    ASSERT_TRUE(codepage::InTheRegisteredCodePage());
+    ASSERT_TRUE(sim.Launch("--playlist unicode --frozen --track 3"));
+    const codepage::AnsiTitle whole = codepage::AnsiOf(Expected(2));
+    ASSERT_EQ(TitleA(), whole.bytes);
+    for (int capacity = 1; capacity <= 48; ++capacity) {
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+        char title[65];
+        std::fill(std::begin(title), std::end(title), '\x7f');
+        title[64] = 0;
+        const int n = d.GetSongTitle(sim.ctx(), title, capacity);
+        const std::string expected = whole.CutAt(capacity);
+        EXPECT_EQ(std::string(title), expected);
+        if (holder() != TitleHolder::WinampCaption) {
+            EXPECT_EQ(n, static_cast<int>(expected.size()));
+        }
+        EXPECT_EQ(title[capacity], '\x7f') << "written past the capacity";
     }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "code_page.h"
 #include "driver.h"
 #include "model.h"
 #include "paths.h"
@@ -202,6 +203,20 @@ TEST_F(SessionTest, WideTitleIsCutAtWholeCharacters) {
         EXPECT_EQ(TitleW(static_cast<int>(c.capacity)), whole.substr(0, c.units));
     }
     EXPECT_EQ(Title(8), Ansi(whole).substr(0, 7));
+}
+
+// The A title of the track in Japanese at every capacity from 1 to 48: in a double-byte code page a
+// character that does not fit whole is left out; where every character is one byte, capacity - 1
+// bytes are kept as always.
+TEST_F(SessionTest, AnsiCutKeepsDoubleByteCharactersWhole) {
+    ASSERT_TRUE(codepage::InTheRegisteredCodePage());
+    ASSERT_TRUE(Start("--playlist unicode --track 3"));
+    const codepage::AnsiTitle whole = codepage::AnsiOf(Track(sim::kUnicodePlaylist, 2));
+    ASSERT_EQ(Title(), whole.bytes);
+    for (int capacity = 1; capacity <= 48; ++capacity) {
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+        EXPECT_EQ(Title(capacity), whole.CutAt(capacity));
+    }
 }
 
 TEST_F(SessionTest, HugeTitleIsReadWholeOrCut) {
