@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -160,10 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifdef SEEDED_LOOP
-// Without libFuzzer: a seeded random loop over captions built from marker pieces.
+// Without libFuzzer: each file named (the regression inputs), then a seeded random loop over
+// captions built from marker pieces.
 int main(int argc, char** argv) {
     unsigned seed = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
     long runs = argc > 2 ? atol(argv[2]) : 200000;
+    for (int i = 3; i < argc; ++i) {
+        FILE* f = fopen(argv[i], "rb");
+        if (!f) return 2;
+        std::string d;
+        for (int c; (c = fgetc(f)) != EOF;) d += static_cast<char>(c);
+        fclose(f);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(d.data()), d.size());
+    }
     // The last three in code page 932: 日, 亜 (its trail byte a lead byte) and a lone lead byte.
     const char* pieces[] = {"- Winamp", "- WINAMP", " ",    "  ",      "\t",       "-",        "Winamp", "a",
                             "12. ",     "[Paused]", "\xE9", "- winam", "\x93\xFA", "\x88\x9F", "\x81"};
@@ -175,7 +185,7 @@ int main(int argc, char** argv) {
         if (rand() % 50 == 0) input += std::string(2100, 's') + "- Winamp";
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
-    printf("caption cut: %ld seeded cases passed\n", runs);
+    printf("caption cut: %d files and %ld seeded cases passed\n", argc > 3 ? argc - 3 : 0, runs);
     return 0;
 }
 #endif

@@ -893,6 +893,37 @@ TEST(PlayerhostDamaged, ExportTablesOutsideTheImageAreRefusedByPath) {
     RemoveDirectoryW(WideOf(dir).c_str());
 }
 
+// A valid DLL whose 200,000 function slots all name one forwarder of 800,000 bytes
+// (tests/native/pe_variants.py --forwarders), beside a copy of playerhost with the stand-in driver.
+// A reader that scanned each slot's string to its end would read 160 GB, a minute under Wine; list
+// passes the DLL over as one of no driver family, at once. The bound catches that blow-up only.
+TEST(PlayerhostDamaged, SlotsSharingOneLongForwarderAreReadQuickly) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string dir =
+        Utf8Of(temp) + "playerhost_forwarders_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryW(WideOf(dir).c_str(), nullptr);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {HostPath(), "playerhost.exe"},
+        {FakePath(), "fake_driver.dll"},
+        {FakeDir() + "\\forwarders\\forwarders.dll", "forwarders.dll"}};
+    for (const auto& [from, to] : files)
+        ASSERT_TRUE(CopyFileW(WideOf(from).c_str(), WideOf(dir + to).c_str(), FALSE)) << to;
+    Fake fake;
+    const ULONGLONG start = GetTickCount64();
+    Result list = HostAt(dir + "playerhost.exe", {"list"}, 120000);
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_EQ(list.code, 0u) << list.err;
+    EXPECT_EQ(list.out, "fake_driver.dll: Fake Player, fake.exe, running yes\n");
+    EXPECT_TRUE(Contains(list.err,
+                         "playerhost: list: skipped forwarders.dll: not a player driver: 20 of the 20 "
+                         "exports are missing: "))
+        << list.err;
+    EXPECT_LT(took, 2000u) << "list took " << took << " ms";
+    for (const auto& file : files) DeleteFileW(WideOf(dir + file.second).c_str());
+    RemoveDirectoryW(WideOf(dir).c_str());
+}
+
 // A driver deeper than MAX_PATH is found, read, loaded and bound like any other.
 TEST(PlayerhostUnicode, DriverBeyondMaxPath) {
     wchar_t temp[MAX_PATH];

@@ -49,7 +49,10 @@ class Reader {
     }
 
     // The image's own size, once the headers have said it: nothing beyond it is the image's.
-    void Limit(uint64_t size) { limit_ = std::min(limit_, size); }
+    void Limit(uint64_t size) {
+        limit_ = std::min(limit_, size);
+        lastZero_.clear();
+    }
     uint64_t limit() const { return limit_; }
 
     // [at, at + bytes) lies in the image and may be read; an empty range anywhere is no read.
@@ -84,7 +87,31 @@ class Reader {
         return true;
     }
 
+    // Whether a terminated string starts at an offset, as String answers, but each span is scanned
+    // once at most however many strings are asked about: a string is terminated exactly when it
+    // starts at or before its span's last zero. Many slots may share one long forwarder, and reading
+    // each to its end would take their product in time.
+    bool Terminated(uint64_t at) {
+        if (!Readable(at, 1)) return false;
+        const Span* s = SpanOf(at);
+        const size_t i = static_cast<size_t>(s - spans_.data());
+        if (lastZero_.empty()) lastZero_.assign(spans_.size(), kUnscanned);
+        if (lastZero_[i] == kUnscanned) {
+            lastZero_[i] = kNoZero;
+            for (uint64_t end = std::min(s->end, limit_); end > s->begin; --end) {
+                if (base_[end - 1] == 0) {
+                    lastZero_[i] = end - 1;
+                    break;
+                }
+            }
+        }
+        return lastZero_[i] != kNoZero && at <= lastZero_[i];
+    }
+
   private:
+    static constexpr uint64_t kUnscanned = UINT64_MAX;
+    static constexpr uint64_t kNoZero = UINT64_MAX - 1;
+
     const Span* SpanOf(uint64_t at) const {
         auto after = std::upper_bound(spans_.begin(), spans_.end(), at,
                                       [](uint64_t value, const Span& s) { return value < s.begin; });
@@ -96,6 +123,7 @@ class Reader {
     const unsigned char* base_;
     std::vector<Span> spans_;
     uint64_t limit_ = 0;
+    std::vector<uint64_t> lastZero_;  // per span, once Terminated has scanned it
 };
 
 std::string Hex(uint64_t value) {
@@ -169,12 +197,11 @@ bool ReadExports(const Image& image, std::map<std::string, Export>& exports, std
     auto forwarder = [&](uint64_t rva) { return rva >= directory && rva - directory < directorySize; };
     for (uint64_t i = 0; i < functionCount; ++i) {
         const uint32_t rva = r.Get<uint32_t>(functions + i * 4);
-        uint64_t length = 0;
         if (rva == 0) continue;
         if (rva >= r.limit())
             return Damaged(error,
                            "function " + std::to_string(i) + " at " + Hex(rva) + " lies outside the image");
-        if (forwarder(rva) && !r.String(rva, length))
+        if (forwarder(rva) && !r.Terminated(rva))
             return Damaged(error, "the forwarder of function " + std::to_string(i) + " runs past the image");
     }
     // The names are read to their terminators. A table whose names share their text could make that
