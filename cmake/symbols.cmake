@@ -1,8 +1,9 @@
 # Symbols for every shipped program, kept out of the shipped file. Each is linked with its DWARF and a
 # build id (a CodeView entry in the PE's debug directory, whose GUID is a hash of the whole linked
 # image), and the linked image becomes its debug file, build/<preset>/symbols/<file>.debug. The shipped
-# file is that image stripped, with a .gnu_debuglink naming the debug file with its CRC: the two match
-# by the build id that both carry and by the link. -g changes no generated code.
+# file is that image stripped; the two match by the build id that both carry. No .gnu_debuglink: the
+# debug file is opened by its name, and the section would cost each driver a 512-byte unit of file
+# alignment and a string table for its long name. -g changes no generated code.
 include_guard(GLOBAL)
 
 set(PLAYER_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
@@ -40,6 +41,6 @@ function(player_symbols target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${debug}
         COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-            ${PLAYER_OBJCOPY} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+            ${PLAYER_OBJCOPY} --strip-all $<TARGET_FILE:${target}>
         VERBATIM)
 endfunction()
