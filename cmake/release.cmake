@@ -16,12 +16,21 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/release.txt
 
 set(doc_dir share/doc/player-drivers)
 set(shipped_programs ${PLAYER_DRIVERS} playerhost simplayer)
+# testing/: the stand-in of the media session service and its registration, for trying tern under Wine
+# (which has no such service), with its page. Test tools, never needed on Windows; they carry no
+# VERSIONINFO and no debug file.
+set(testing_programs sessionstand sessionstand_reg)
 
 # bin/: the drivers and the two tools exactly as built. A driver's import libraries come from the
 # export list (players/CMakeLists.txt), not from the linker, so only the DLL is taken from the target.
 foreach(program IN LISTS shipped_programs)
     install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION bin)
 endforeach()
+
+foreach(program IN LISTS testing_programs)
+    install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION testing)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/tools/sessionstand/README.md DESTINATION testing)
 
 # lib/: both import libraries of each driver, the CMake package and the pkg-config files.
 foreach(driver IN LISTS PLAYER_DRIVERS)
@@ -52,10 +61,10 @@ foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md t
     install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
 endforeach()
 
-# A link map of every shipped program, for the check that THIRD-PARTY-NOTICES names every library
+# A link map of every shipped program (testing/'s too), for the check that THIRD-PARTY-NOTICES names every library
 # linked into one (scripts/check-notices).
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)
-foreach(program IN LISTS shipped_programs)
+foreach(program IN LISTS shipped_programs testing_programs)
     target_link_options(${program} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/linkmaps/${program}.map)
 endforeach()
 
