@@ -51,14 +51,35 @@ install(FILES ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfig.cmake
 install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_companion.h
     DESTINATION include)
 
+# The front page and the example CMake project ask find_package for this release's version: their
+# token @PLAYER_FIND_VERSION@ becomes major.minor here, so that the version is kept in one place. The
+# token is replaced alone (the page's stdcall names hold other @s).
+set(versioned_docs docs/release/README.md examples/cmake/CMakeLists.txt)
+foreach(doc IN LISTS versioned_docs)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${doc})
+    file(READ ${PROJECT_SOURCE_DIR}/${doc} text)
+    string(REPLACE "@PLAYER_FIND_VERSION@" "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}" text "${text}")
+    set(out ${CMAKE_BINARY_DIR}/release/versioned/${doc})
+    set(written "")
+    if(EXISTS ${out})
+        file(READ ${out} written)
+    endif()
+    if(NOT written STREQUAL text)
+        file(WRITE ${out} "${text}")
+    endif()
+endforeach()
 # The front page at the top; the documents below keep the places the README's links point to.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/release/versioned/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
         tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
         examples/cmake/CMakeLists.txt
         docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md docs/debugging.md)
     get_filename_component(dir ${doc} DIRECTORY)
-    install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
+    set(from ${PROJECT_SOURCE_DIR}/${doc})
+    if(doc IN_LIST versioned_docs)
+        set(from ${CMAKE_BINARY_DIR}/release/versioned/${doc})
+    endif()
+    install(FILES ${from} DESTINATION ${doc_dir}/${dir})
 endforeach()
 
 # A link map of every shipped program (testing/'s too), for the check that THIRD-PARTY-NOTICES names every library
