@@ -1,4 +1,4 @@
-# Prints a built driver's size against its target (9216 bytes on x86, 8192 on x64; a media-session
+# Prints a built driver's size against its target (8192 bytes on x86, 7168 on x64; a media-session
 # driver 14336 on both).
 file(SIZE ${FILE} size)
 get_filename_component(name ${FILE} NAME)

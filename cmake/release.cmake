@@ -16,12 +16,21 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/release.txt
 
 set(doc_dir share/doc/player-drivers)
 set(shipped_programs ${PLAYER_DRIVERS} playerhost simplayer)
+# testing/: the stand-in of the media session service and its registration, for trying tern under Wine
+# (which has no such service), with its page. Test tools, never needed on Windows; they carry no
+# VERSIONINFO and no debug file.
+set(testing_programs sessionstand sessionstand_reg)
 
 # bin/: the drivers and the two tools exactly as built. A driver's import libraries come from the
 # export list (players/CMakeLists.txt), not from the linker, so only the DLL is taken from the target.
 foreach(program IN LISTS shipped_programs)
     install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION bin)
 endforeach()
+
+foreach(program IN LISTS testing_programs)
+    install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION testing)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/tools/sessionstand/README.md DESTINATION testing)
 
 # lib/: both import libraries of each driver, the CMake package and the pkg-config files.
 foreach(driver IN LISTS PLAYER_DRIVERS)
@@ -42,20 +51,41 @@ install(FILES ${CMAKE_BINARY_DIR}/release/cmake/PlayerDriversConfig.cmake
 install(FILES ${PROJECT_SOURCE_DIR}/include/player_api.h ${PROJECT_SOURCE_DIR}/include/player_companion.h
     DESTINATION include)
 
+# The front page and the example CMake project ask find_package for this release's version: their
+# token @PLAYER_FIND_VERSION@ becomes major.minor here, so that the version is kept in one place. The
+# token is replaced alone (the page's stdcall names hold other @s).
+set(versioned_docs docs/release/README.md examples/cmake/CMakeLists.txt)
+foreach(doc IN LISTS versioned_docs)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${doc})
+    file(READ ${PROJECT_SOURCE_DIR}/${doc} text)
+    string(REPLACE "@PLAYER_FIND_VERSION@" "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}" text "${text}")
+    set(out ${CMAKE_BINARY_DIR}/release/versioned/${doc})
+    set(written "")
+    if(EXISTS ${out})
+        file(READ ${out} written)
+    endif()
+    if(NOT written STREQUAL text)
+        file(WRITE ${out} "${text}")
+    endif()
+endforeach()
 # The front page at the top; the documents below keep the places the README's links point to.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/release/versioned/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
         tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
         examples/cmake/CMakeLists.txt
         docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md docs/debugging.md)
     get_filename_component(dir ${doc} DIRECTORY)
-    install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${doc_dir}/${dir})
+    set(from ${PROJECT_SOURCE_DIR}/${doc})
+    if(doc IN_LIST versioned_docs)
+        set(from ${CMAKE_BINARY_DIR}/release/versioned/${doc})
+    endif()
+    install(FILES ${from} DESTINATION ${doc_dir}/${dir})
 endforeach()
 
-# A link map of every shipped program, for the check that THIRD-PARTY-NOTICES names every library
+# A link map of every shipped program (testing/'s too), for the check that THIRD-PARTY-NOTICES names every library
 # linked into one (scripts/check-notices).
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)
-foreach(program IN LISTS shipped_programs)
+foreach(program IN LISTS shipped_programs testing_programs)
     target_link_options(${program} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/linkmaps/${program}.map)
 endforeach()
 

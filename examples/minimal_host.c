@@ -3,10 +3,16 @@
  * read in UTF-16 through GetSongTitleW, which it binds at run time from the driver it is linked to,
  * so that it also runs with a driver from before 1.1; with such a driver it reads the title through
  * GetSongTitle, the ANSI form, in which letters outside the code page are lost. Its output goes
- * through the system's own DLLs, so it builds with no C runtime and no SDK headers. */
+ * through the system's own DLLs and it calls nothing of the C runtime, so it builds without SDK
+ * headers, and with clang and lld-link (/nodefaultlib) without any C runtime; MinGW's gcc adds its
+ * start-up code, which imports msvcrt.dll. Valid C89 and C++. */
 #include "player_api.h"
 
-/* The system calls this host makes, declared here instead of including windows.h. */
+/* The system calls this host makes, declared here instead of including windows.h (with C linkage,
+ * also when this file is compiled as C++). */
+#ifdef __cplusplus
+extern "C" {
+#endif
 typedef int(__stdcall* Proc)(void);
 __declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
 __declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size,
@@ -22,6 +28,9 @@ __declspec(dllimport) int __stdcall GetModuleHandleExW(unsigned long flags, cons
                                                        void** module);
 __declspec(dllimport) Proc __stdcall GetProcAddress(void* module, const char* name);
 __declspec(dllimport) int __cdecl wsprintfW(PlayerWChar* out, const PlayerWChar* format, ...);
+#ifdef __cplusplus
+}
+#endif
 
 /* UTF-16 to a console as it is; to a pipe or a file as UTF-8. */
 static void Print(const PlayerWChar* text) {
@@ -43,11 +52,11 @@ static GetSongTitleWFn BindSongTitleW(void) {
     union {
         InitPlayerFn function;
         const PlayerWChar* address;
-    } export;
+    } entry;
     void* driver = 0;
-    export.function = InitPlayer;
+    entry.function = InitPlayer;
     /* GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT */
-    if (!GetModuleHandleExW(4 | 2, export.address, &driver)) return 0;
+    if (!GetModuleHandleExW(4 | 2, entry.address, &driver)) return 0;
     return (GetSongTitleWFn)(void (*)(void))GetProcAddress(driver, "GetSongTitleW");
 }
 

@@ -33,11 +33,16 @@ enum {
     RCM_SETSHUFFLE = 1040   /* gxp only: wParam the host's value, set shuffle */
 };
 
-/* The window classes, as the drivers look them up. */
-#define RCM_GREBE_CLASS  "MVS_REMOTE_CONTROL"
-#define RCM_SORBET_CLASS "MVS_REMOTE_CONTROL_WND"
-#define RCM_GXP_CLASS    "GXPMVSRC_WINDOW"
-#define RCM_RZX_CLASS    "Marvoss RZX control"
+/* The window classes, as the drivers look them up, and each in UTF-16 (a wide literal, for
+ * RegisterClassW and CreateWindowW; C89 cannot widen the narrow one, L"" RCM_GREBE_CLASS being C99). */
+#define RCM_GREBE_CLASS    "MVS_REMOTE_CONTROL"
+#define RCM_SORBET_CLASS   "MVS_REMOTE_CONTROL_WND"
+#define RCM_GXP_CLASS      "GXPMVSRC_WINDOW"
+#define RCM_RZX_CLASS      "Marvoss RZX control"
+#define RCM_GREBE_CLASS_W  L"MVS_REMOTE_CONTROL"
+#define RCM_SORBET_CLASS_W L"MVS_REMOTE_CONTROL_WND"
+#define RCM_GXP_CLASS_W    L"GXPMVSRC_WINDOW"
+#define RCM_RZX_CLASS_W    L"Marvoss RZX control"
 
 /* Per companion: the play-state codes RCM_GETSTATE answers, the time unit of RCM_GETLENGTH and
  * RCM_GETPOSITION (milliseconds per unit: 1000 for whole seconds, 1 for milliseconds), and the

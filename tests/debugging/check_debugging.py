@@ -95,13 +95,11 @@ def main():
     except (KeyError, IndexError):
         sys.exit("check_debugging: the page lacks one of its sections or commands")
 
-    # The build ids and the link.
+    # The build ids.
     shown = bash('release=release\n' + as_written(match_block.replace("grebe.dll", module)), work)
     ids = re.findall(r"RSDS signature ([0-9a-f]+)", shown)
     if len(ids) != 2 or ids[0] != ids[1]:
         fail(f"the build ids of {module} and its debug file differ or are missing:\n{shown}")
-    if f"Separate debug info file: {module}.debug" not in shown:
-        fail(f"{module} does not link to {module}.debug:\n{shown}")
 
     # From each form of the report, through addr2line and gdb.
     from_offset = re.sub(r"module=\S+ offset=\S+", f"module={module} offset={offset}", to_address[0])

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -49,20 +50,21 @@ static_assert(RCM_PLAY == WM_USER + 1 && RCM_SETSHUFFLE == WM_USER + 16);
 struct Companion {
     const char* driver;
     const char* windowClass;
+    const wchar_t* windowClassW;
     int stopped, paused, playing;
     int msPerUnit;
     int silent, full;
 };
 
 constexpr Companion kCompanions[] = {
-    {"grebe", RCM_GREBE_CLASS, RCM_GREBE_STATE_STOPPED, RCM_GREBE_STATE_PAUSED, RCM_GREBE_STATE_PLAYING,
-     RCM_GREBE_MS_PER_UNIT, RCM_GREBE_VOLUME_SILENT, RCM_GREBE_VOLUME_FULL},
-    {"sorbet", RCM_SORBET_CLASS, RCM_SORBET_STATE_STOPPED, RCM_SORBET_STATE_PAUSED, RCM_SORBET_STATE_PLAYING,
-     RCM_SORBET_MS_PER_UNIT, RCM_SORBET_VOLUME_SILENT, RCM_SORBET_VOLUME_FULL},
-    {"gxp", RCM_GXP_CLASS, RCM_GXP_STATE_STOPPED, RCM_GXP_STATE_PAUSED, RCM_GXP_STATE_PLAYING,
-     RCM_GXP_MS_PER_UNIT, RCM_GXP_VOLUME_SILENT, RCM_GXP_VOLUME_FULL},
-    {"rzx", RCM_RZX_CLASS, RCM_RZX_STATE_STOPPED, RCM_RZX_STATE_PAUSED, RCM_RZX_STATE_PLAYING,
-     RCM_RZX_MS_PER_UNIT, RCM_RZX_VOLUME_SILENT, RCM_RZX_VOLUME_FULL},
+    {"grebe", RCM_GREBE_CLASS, RCM_GREBE_CLASS_W, RCM_GREBE_STATE_STOPPED, RCM_GREBE_STATE_PAUSED,
+     RCM_GREBE_STATE_PLAYING, RCM_GREBE_MS_PER_UNIT, RCM_GREBE_VOLUME_SILENT, RCM_GREBE_VOLUME_FULL},
+    {"sorbet", RCM_SORBET_CLASS, RCM_SORBET_CLASS_W, RCM_SORBET_STATE_STOPPED, RCM_SORBET_STATE_PAUSED,
+     RCM_SORBET_STATE_PLAYING, RCM_SORBET_MS_PER_UNIT, RCM_SORBET_VOLUME_SILENT, RCM_SORBET_VOLUME_FULL},
+    {"gxp", RCM_GXP_CLASS, RCM_GXP_CLASS_W, RCM_GXP_STATE_STOPPED, RCM_GXP_STATE_PAUSED,
+     RCM_GXP_STATE_PLAYING, RCM_GXP_MS_PER_UNIT, RCM_GXP_VOLUME_SILENT, RCM_GXP_VOLUME_FULL},
+    {"rzx", RCM_RZX_CLASS, RCM_RZX_CLASS_W, RCM_RZX_STATE_STOPPED, RCM_RZX_STATE_PAUSED,
+     RCM_RZX_STATE_PLAYING, RCM_RZX_MS_PER_UNIT, RCM_RZX_VOLUME_SILENT, RCM_RZX_VOLUME_FULL},
 };
 
 class CompanionHeader : public ::testing::TestWithParam<Companion> {};
@@ -130,6 +132,32 @@ TEST_P(CompanionHeader, IsWhatTheDriverReadsAndSends) {
     d.SetVolume(ctx, 0);
     EXPECT_EQ(LastVolumeSent(rec.world), c.silent) << c.driver;
     d.DestroyPlayer(ctx);
+}
+
+// The class in UTF-16 is the narrow one, and a companion that registers its window with it, as the
+// header's comment asks, is the player the driver finds.
+TEST_P(CompanionHeader, WideClassIsTheOneTheDriverFinds) {
+    const Companion& c = GetParam();
+    EXPECT_EQ(std::wstring(c.windowClassW),
+              std::wstring(c.windowClass, c.windowClass + strlen(c.windowClass)));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = c.windowClassW;
+    ASSERT_NE(RegisterClassW(&wc), 0) << c.driver;
+    Driver d(c.driver);
+    ASSERT_TRUE(d.ok());
+    PlayerContext* ctx = d.InitPlayer();
+    EXPECT_EQ(d.isPlayerOpened(ctx), 0) << c.driver;
+    HWND window = CreateWindowExW(0, c.windowClassW, L"\u661f", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr) << c.driver;
+    EXPECT_TRUE(IsWindowUnicode(window)) << c.driver;
+    EXPECT_EQ(d.isPlayerOpened(ctx), 1) << c.driver;
+    DestroyWindow(window);
+    EXPECT_EQ(d.isPlayerOpened(ctx), 0) << c.driver;
+    d.DestroyPlayer(ctx);
+    UnregisterClassW(c.windowClassW, wc.hInstance);
 }
 
 TEST_P(CompanionHeader, IsWhatTheSimulatedCompanionAnswers) {

@@ -133,7 +133,7 @@ std::string Report(const Settings& s, const Results& r) {
     if (!r.sizes.empty()) {
         out += "### Sizes\n\n";
         out +=
-            "Each 32-bit DLL as it ships, against its target: 9 KiB for a window driver (8 KiB on x64), 14 KiB "
+            "Each 32-bit DLL as it ships, against its target: 8 KiB for a window driver (7 KiB on x64), 14 KiB "
             "for the media-session driver (its worker thread, its COM calls and its completion handler).\n\n";
         out += "| Driver | Bytes | Target |\n|---|--:|--:|\n";
         for (const SizeFigure& z : r.sizes) {
