@@ -26,38 +26,15 @@ string(REPLACE "${rdata}" "${rdata}\n    *(.buildid)" ld_script "${ld_script}")
 set(PLAYER_LINKER_SCRIPT ${PLAYER_SYMBOLS_DIR}/pe.ld)
 file(WRITE ${PLAYER_LINKER_SCRIPT} "${ld_script}")
 
-# The drivers' script, one change more: their read-only data (with the debug directory) goes into the
-# export section, after the export directory, instead of a .rdata of its own, which saves each driver
-# another 512-byte unit. The linker takes the export directory from the section named .edata, whole,
-# so its size then spans the constants as well; a reader takes an export for a forwarder only when its
-# address lies in that range, and every export's lies in .text. Not for a program without exports,
-# whose constants would then pass for an export directory.
-set(edata "  .edata BLOCK(__section_alignment__) :\n  {\n    *(.edata)\n  }\n")
-set(rdata_head "  .rdata BLOCK(__section_alignment__) :\n  {\n")
-string(FIND "${ld_script}" "${edata}" at_edata)
-string(FIND "${ld_script}" "${rdata_head}" at_rdata)
-if(at_edata EQUAL -1 OR at_rdata EQUAL -1)
-    message(FATAL_ERROR "${MINGW_TRIPLE}-ld's default script has no .edata or .rdata section as expected")
-endif()
-string(REPLACE "${edata}" "" driver_script "${ld_script}")
-string(REPLACE "${rdata_head}" "  .edata BLOCK(__section_alignment__) :\n  {\n    *(.edata)\n    . = ALIGN(16);\n"
-    driver_script "${driver_script}")
-set(PLAYER_DRIVER_LINKER_SCRIPT ${PLAYER_SYMBOLS_DIR}/pe-driver.ld)
-file(WRITE ${PLAYER_DRIVER_LINKER_SCRIPT} "${driver_script}")
-
-# player_symbols(target [DRIVER]): DWARF and a build id in the link (with the drivers' script for a
-# DRIVER), then the split described above. Not for an instrumented build, which ships nothing.
+# player_symbols(target): DWARF and a build id in the link, then the split described above. Not for
+# an instrumented build, which ships nothing.
 function(player_symbols target)
     if(PLAYER_COVERAGE)
         return()
     endif()
-    set(script ${PLAYER_LINKER_SCRIPT})
-    if(ARGV1 STREQUAL "DRIVER")
-        set(script ${PLAYER_DRIVER_LINKER_SCRIPT})
-    endif()
     target_compile_options(${target} PRIVATE -g)
-    target_link_options(${target} PRIVATE -Wl,--build-id -Wl,-T,${script})
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+    target_link_options(${target} PRIVATE -Wl,--build-id -Wl,-T,${PLAYER_LINKER_SCRIPT})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PLAYER_LINKER_SCRIPT})
     set(debug ${PLAYER_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${target}>.debug)
     # objcopy dates the image it writes unless SOURCE_DATE_EPOCH says otherwise: 0, as the linker
     # left it (--no-insert-timestamp).
