@@ -629,16 +629,25 @@ wchar_t* AppOf(Hub* v, msc::ISession* s, int* length) {
     return text;
 }
 
+// Whether `app` is the published session's application id.
+bool SameText(Hub* v, const wchar_t* app, int length) {
+    EnterCriticalSection(&v->lock);
+    bool same = v->snap.current && app && v->app && v->snap.appLength == length;
+    for (int i = 0; same && i < length; ++i) same = v->app[i] == app[i];
+    LeaveCriticalSection(&v->lock);
+    return same;
+}
+
 // One refresh: the current session and its state, and with `properties` its media properties
 // too. False when the manager failed and is gone.
 bool Refresh(Hub* v, bool properties) {
     LONG asking = v->asked;
-    LONG marks  = InterlockedExchange(&v->dirty, 0);
     if (!v->manager) return false;
+    LONG marks = InterlockedExchange(&v->dirty, 0);
     // Inside a wait for the properties, a refresh reads the state only and keeps their mark.
     if (v->reading) {
         properties = false;
-        if (marks & kDirtyProperties) InterlockedOr(&v->dirty, kDirtyProperties);
+        if (marks & (kDirtyProperties | kDirtySession)) InterlockedOr(&v->dirty, kDirtyProperties);
     }
     msc::ISession* s = nullptr;
     if (FAILED(v->manager->lpVtbl->GetCurrentSession(v->manager, &s))) {
@@ -655,11 +664,24 @@ bool Refresh(Hub* v, bool properties) {
     }
     bool fresh = !SameObject(s, v->session);
     if (fresh) {
+        // Another object of the same application's session (the service may hand out a new one
+        // for the same session) keeps the snapshot's title; its events are followed on it.
+        int appLength = 0;
+        wchar_t* app  = AppOf(v, s, &appLength);
+        bool same     = v->session && SameText(v, app, appLength);
         Follow(v, s);
-        FreeText(v->heldApp);
-        v->heldApp   = AppOf(v, v->session, &v->heldAppLength);
-        v->holding   = true;
-        v->holdStart = GetTickCount();
+        if (same) {
+            FreeText(app);
+            fresh      = false;
+            properties = !v->reading;
+            if (v->reading) InterlockedOr(&v->dirty, kDirtyProperties);
+        } else {
+            FreeText(v->heldApp);
+            v->heldApp       = app;
+            v->heldAppLength = appLength;
+            v->holding       = true;
+            v->holdStart     = GetTickCount();
+        }
     } else {
         msc::Release(s);
     }
@@ -786,7 +808,9 @@ DWORD WINAPI Worker(void* param) {
     HRESULT init  = v->rt.RoInitialize(msc::kRoInitMultithreaded);
     DWORD backoff = kBackoffMs;
     while (WaitForSingleObject(v->quit, 0) == WAIT_TIMEOUT) {
-        bool properties = (v->dirty & kDirtyProperties) || GetTickCount() - v->lastProperties >= kPollMs;
+        // A new current session may be the same object with other properties: read them too.
+        bool properties = (v->dirty & (kDirtyProperties | kDirtySession)) ||
+                          GetTickCount() - v->lastProperties >= kPollMs;
         // A manager that cannot be had, or fails, is asked for again after a growing pause.
         LONG asking = v->asked;
         if ((!v->manager && (FAILED(init) || !Activate(v))) || !Refresh(v, properties)) {

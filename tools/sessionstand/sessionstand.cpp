@@ -723,6 +723,8 @@ DWORD WINAPI Watch(void*) {
         Sleep(15);
         Snapshot now;
         bool ok = ReadState(now);
+        // A state that could not be read while the player's window is there tells nothing.
+        if (!ok && FindWindowA(sim::kSessionClass, nullptr)) continue;
         if (ok) eventsOn = now.fixed.events != 0;
         if (ok && Silent(now)) continue;  // nothing is raised, and the change waits for the end
         HWND window = ok ? now.window : nullptr;
