@@ -589,6 +589,7 @@ TEST(TernLive, SixteenThreadsOnOneContextGetNoFalseAnswer) {
     const std::wstring title = TitleW(d, ctx);
     std::atomic<int> falseOpened{0}, falseTitle{0};
     std::vector<std::thread> threads;
+    threads.reserve(16);
     for (int t = 0; t < 16; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 300; ++i) {
