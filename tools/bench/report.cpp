@@ -125,7 +125,13 @@ std::string Report(const Settings& s, const Results& r) {
     // live view against one of a window driver's message round trips to another process.
     std::string beside;
     int under = 0, compared = 0;
+    static const char* const kReads[] = {
+        "isPlayerOpened", "isPaused",      "GetPlaybackPos",          "GetTrackLen",
+        "GetSongTitle",   "GetSongTitleW", "GetPlayerOptions(repeat)"};
     for (const SessionFigure& f : r.session) {
+        bool read = false;
+        for (const char* name : kReads) read = read || std::string(name) == f.exp;
+        if (!read) continue;
         for (const Figure& k : r.figures) {
             if (std::string(k.c->target->name) != "kestrel" || std::string(k.c->exp->name) != f.exp) continue;
             double ratio = f.us / k.driverUs;
