@@ -141,6 +141,20 @@ TEST(TernRecorded, BadInputChangesNothingAndAsksNothing) {
     EXPECT_EQ(rec.world.blocksHeld, 0);
 }
 
+// InitPlayer gives null, and keeps nothing, when it cannot have what the context needs.
+TEST(TernRecorded, InitPlayerGivesNullWithoutMemory) {
+    Recorder rec("tern");
+    ASSERT_TRUE(rec.driver().ok());
+    rec.world.heapFails = true;
+    EXPECT_EQ(rec.driver().InitPlayer(), nullptr);
+    EXPECT_EQ(rec.world.blocksHeld, 0);
+    rec.world.heapFails = false;
+    PlayerContext* ctx = rec.driver().InitPlayer();
+    EXPECT_NE(ctx, nullptr);
+    rec.driver().DestroyPlayer(ctx);
+    EXPECT_EQ(rec.world.blocksHeld, 0);
+}
+
 // Without a current session StartPlayer and StartPlayerW launch under the family's one guard.
 TEST(TernRecorded, LaunchesUnderTheGuardWhenNoSessionIsCurrent) {
     Recorder rec("tern");
