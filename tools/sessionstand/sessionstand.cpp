@@ -2,7 +2,8 @@
 // Wine, which has none. Wine's RoGetActivationFactory loads it by the class's DllPath and calls
 // DllGetActivationFactory. It serves the simulated session player (simplayer --player tern), which
 // it finds and reads through testkit/session_protocol.h, and answers as that player's script says:
-// at once, late, never, with an error, or from a session that has gone.
+// at once, late, never, with an error, or from a session that has gone; cold, or silent for a while.
+// It raises the change events on every change of the player's state, unless the script says not to.
 //
 // Every object is agile and free-threaded (interlocked counts, locked state). An operation that
 // completes later does so on a short-lived thread of its own; it lets go of the client's handler as
