@@ -56,7 +56,7 @@ const std::set<std::string> kSessionImports = {
 };
 
 // The build's size targets (players/CMakeLists.txt): 8192 bytes on x86 and 7168 on x64; the
-// media-session driver, which carries its worker, its COM calls and its completion handler, 14336.
+// media-session driver, which carries its live view (worker, COM calls, event delegates), 20480.
 constexpr size_t kSizeTarget = PLAYER_SIZE_TARGET;
 constexpr size_t kSessionSizeTarget = PLAYER_SESSION_SIZE_TARGET;
 
