@@ -17,10 +17,14 @@
 // hundred contexts of 8 bytes exceed it; Wine's own jitter there is a few hundred bytes at most).
 //
 //   soak --driver NAME [--seconds N] [--threads N] [--seed N] [--stuck-ms MS] [--tolerance-kib N]
-//        [--heap-tolerance BYTES] [--dll FILE]
+//        [--heap-tolerance BYTES] [--dll FILE] [--bridge]
 //
 // --dll loads FILE in place of the shipped driver and holds it to NAME's profile: the faulty stand-in
 // drivers of tests/detectors show that way that each detector fires.
+//
+// --bridge (a window driver): the player is the session bridge (tools/sessionbridge) serving the
+// driver's class over a simulated media session, and it is the bridge that is started, killed and
+// told to quit; now and then the session ends under the running bridge, whose window must go.
 //
 // Prints the violations found (the first few in full) and one summary line; exit code 0 when clean,
 // 1 on a violation, 2 on a usage error, 3 on a crash or a stuck call.
@@ -52,6 +56,7 @@ struct Settings {
     int stuckMs = 10000;
     int toleranceKiB = 1024;
     int heapToleranceBytes = 1024;
+    bool bridge = false;
 };
 
 // A call in progress, as the watchdog and the crash report see it.
@@ -182,6 +187,8 @@ class Soak {
         stop_ = true;
         for (auto& t : hosts) t.join();
         controller.join();
+        if (session_.started()) session_.Close(FindWindowA(sim::kSessionClass, nullptr));
+        session_.End();
         watchdogStop_ = true;
         watchdog.join();
         watchdogStop_ = false;
@@ -216,7 +223,8 @@ class Soak {
 
     HWND Window() const { return FindWindowA(simClass_, nullptr); }
 
-    std::string PlayerOptions(hostile::Rng& rng) {
+    std::string PlayerOptions(hostile::Rng& rng) { return PlayerOptions(rng, profile_); }
+    std::string PlayerOptions(hostile::Rng& rng, const DriverInfo& profile) {
         static const char* const kStates[] = {"playing", "paused", "stopped"};
         char options[160];
         // The lifetime only ends a player that this run fails to end itself.
@@ -224,9 +232,9 @@ class Soak {
                  "--lifetime 60 --state %s --track %u --position %u --volume %u --repeat %u --shuffle %u",
                  kStates[rng.Below(3)], 1 + rng.Below(4), rng.Below(150), rng.Below(256), rng.Below(2),
                  rng.Below(2));
-        std::string all = SimChoice(profile_) + options;
+        std::string all = SimChoice(profile) + options;
         // A media session's service answers as its script says: often at once, else hostile.
-        if (profile_.protocol == Protocol::MediaSession) {
+        if (profile.protocol == Protocol::MediaSession) {
             static const char* const kScripts[] = {
                 "",
                 "--session-answer sync",
@@ -307,6 +315,10 @@ class Soak {
         // media session has no window to keep in this process.
         const bool windowed = profile_.protocol != Protocol::MediaSession;
         for (bool first = true; !stop_; first = false) {
+            if (s_.bridge) {
+                BridgeRound(rng);
+                continue;
+            }
             if (windowed && (first || rng.OneIn(4))) {
                 InProcessPlayer(rng);
                 Sleep(rng.Below(200));
@@ -351,6 +363,60 @@ class Soak {
         }
     }
 
+    // The first media-session row: the simulated session player's choice and script.
+    static const DriverInfo& SessionRow() {
+        for (const DriverInfo& d : kDrivers)
+            if (d.protocol == Protocol::MediaSession) return d;
+        return kDrivers[0];
+    }
+
+    // One bridge over the session, started, left to serve for a random while, then killed or told
+    // to quit; the session player runs on from round to round until its own end.
+    void BridgeRound(hostile::Rng& rng) {
+        const DriverInfo& session = SessionRow();
+        if (!session_.started() || session_.WaitExit(0)) {
+            session_.End();
+            if (!session_.Start(SimProgram(session), PlayerOptions(rng, session)) ||
+                !session_.WaitWindow(SimClass(session), 20000)) {
+                Report("the session player did not start within 20 s");
+                session_.End();
+                return;
+            }
+        }
+        SimProcess bridge;
+        if (!bridge.Start(DistPath("sessionbridge.exe"), std::string("--no-tray --as ") + profile_.name)) {
+            Report("the bridge did not start");
+            return;
+        }
+        g_player = bridge.handle();
+        ULONGLONG up = GetTickCount64();
+        // A session whose service answers late may take a while to show.
+        WaitUntil([&] { return Window() != nullptr || bridge.WaitExit(0); }, 5000, 5);
+        Sleep(rng.Below(1000));
+        if (rng.OneIn(4)) {
+            session_.Close(FindWindowA(SimClass(session), nullptr));
+            session_.End();
+            if (!WaitUntil([&] { return Window() == nullptr; }, 5000, 5))
+                Report("the bridge's window outlived the session by 5 s");
+        }
+        if (rng.OneIn(2)) {
+            bridge.Kill();
+            ++g_figures.kills;
+        } else {
+            if (HWND control = FindWindowW(L"sessionbridge control", nullptr)) PostMessageW(control, WM_CLOSE, 0, 0);
+            ++g_figures.closes;
+        }
+        if (!bridge.WaitExit(10000)) {
+            Report("the bridge did not end within 10 s of its close");
+            bridge.Kill();
+        }
+        g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
+        g_player = nullptr;
+        bridge.End();
+        WaitUntil([&] { return Window() == nullptr; }, 5000, 5);
+        Sleep(rng.Below(200));
+    }
+
     void Watchdog() {
         while (!watchdogStop_) {
             Sleep(100);
@@ -372,6 +438,7 @@ class Soak {
     const char* simClass_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> watchdogStop_{false};
+    SimProcess session_;  // the bridge's session (--bridge)
 };
 
 bool ParseArgs(int argc, char** argv, Settings& s) {
@@ -384,6 +451,7 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         {"tolerance-kib", required_argument, nullptr, 'm'},
         {"heap-tolerance", required_argument, nullptr, 'h'},
         {"dll", required_argument, nullptr, 'l'},
+        {"bridge", no_argument, nullptr, 'b'},
         {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
@@ -396,6 +464,7 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
         case 'm': s.toleranceKiB = atoi(optarg); break;
         case 'h': s.heapToleranceBytes = atoi(optarg); break;
         case 'l': s.dll = optarg; break;
+        case 'b': s.bridge = true; break;
         default: return false;
         }
     }
@@ -410,13 +479,17 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, s)) {
         fprintf(stderr,
                 "usage: soak --driver NAME [--seconds N>=2] [--threads 1..%d] [--seed N] [--stuck-ms MS] "
-                "[--tolerance-kib N] [--heap-tolerance BYTES] [--dll FILE]\n",
+                "[--tolerance-kib N] [--heap-tolerance BYTES] [--dll FILE] [--bridge]\n",
                 kMaxThreads);
         return 2;
     }
     const DriverInfo* profile = FindDriver(s.driver.c_str());
     if (!profile) {
         fprintf(stderr, "soak: %s is not a driver\n", s.driver.c_str());
+        return 2;
+    }
+    if (s.bridge && profile->protocol == Protocol::MediaSession) {
+        fprintf(stderr, "soak: --bridge serves the window drivers, not %s\n", profile->name);
         return 2;
     }
     g_driver = profile->name;
@@ -455,9 +528,9 @@ int main(int argc, char** argv) {
 
     int violations = g_figures.violations.load();
     printf(
-        "%-8s %-4s calls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
+        "%-8s %-4s %scalls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
         "closed by hosts %d, in-process players %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
-        g_driver, sizeof(void*) == 4 ? "x86" : "x64", g_figures.calls.load(), g_figures.contexts.load(),
+        g_driver, sizeof(void*) == 4 ? "x86" : "x64", s.bridge ? "bridged " : "", g_figures.calls.load(), g_figures.contexts.load(),
         s.threads, s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
         g_figures.inProcess.load(), g_figures.upMs.load() / (10LL * s.seconds), growthKiB, after / 1024,
         heapGrowth, violations);
