@@ -60,7 +60,8 @@ std::string Ansi(const std::wstring& text) {
     int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string out(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -68,9 +69,7 @@ std::string Ansi(const std::wstring& text) {
 int ReadOption(Driver& d, PlayerContext* ctx, const DriverInfo& row, int option) {
     int value = 7;
     switch (row.options) {
-    case OptionForm::ThroughPointer:
-        EXPECT_EQ(d.GetPlayerOptions(ctx, option, &value), 1);
-        return value;
+    case OptionForm::ThroughPointer: EXPECT_EQ(d.GetPlayerOptions(ctx, option, &value), 1); return value;
     case OptionForm::RepeatAsResult:
         return option == PLAYER_OPTION_REPEAT ? d.GetPlayerOptions(ctx, option, &value) : -1;
     case OptionForm::None: return -1;
@@ -202,7 +201,8 @@ TEST(BridgeStatus, SaysWhatItServesAndTheSession) {
     bridge::Bridge b(fake::View(), {&DriverRow("kestrel")});
     ASSERT_TRUE(b.Start(GetModuleHandleW(nullptr), false));
     std::string status = b.Status();
-    EXPECT_NE(status.find("session: playing \"Nadia Vell - Harbour Lights\" from Test.Player"), std::string::npos)
+    EXPECT_NE(status.find("session: playing \"Nadia Vell - Harbour Lights\" from Test.Player"),
+              std::string::npos)
         << status;
     EXPECT_NE(status.find("serves kestrel (Winamp v1.x)"), std::string::npos) << status;
     EXPECT_NE(status.find("not asked for (--as): grebe"), std::string::npos) << status;

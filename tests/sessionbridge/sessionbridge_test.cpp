@@ -77,7 +77,8 @@ class SessionBridge : public ::testing::Test {
         ASSERT_TRUE(tern.ok());
         ASSERT_EQ(FindWindowW(L"sessionbridge control", nullptr), nullptr) << "a bridge from an earlier test";
         for (const DriverInfo& row : WindowRows())
-            ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr) << "a stray window of " << row.windowClass;
+            ASSERT_EQ(FindWindowA(row.windowClass, nullptr), nullptr)
+                << "a stray window of " << row.windowClass;
         ctx = tern.InitPlayer();
         ASSERT_NE(ctx, nullptr);
     }
@@ -95,7 +96,9 @@ class SessionBridge : public ::testing::Test {
                WaitUntil([] { return FindWindowW(L"sessionbridge control", nullptr) != nullptr; }, 10000);
     }
     // tern's own read of the session: the one the bridge's answers are held to.
-    bool TernSees(const std::function<bool()>& done, DWORD timeoutMs = 5000) { return WaitUntil(done, timeoutMs); }
+    bool TernSees(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+        return WaitUntil(done, timeoutMs);
+    }
 
     Driver tern{"tern"};
     PlayerContext* ctx = nullptr;
@@ -229,7 +232,8 @@ TEST_F(SessionBridge, EveryDriversCommandsReachTheSession) {
         }
         // Stop, then play again.
         d.Stop(dctx);
-        EXPECT_TRUE(TernSees([&] { return tern.GetPlaybackPos(ctx) == 0 && tern.isPaused(ctx) == 0; })) << "Stop";
+        EXPECT_TRUE(TernSees([&] { return tern.GetPlaybackPos(ctx) == 0 && tern.isPaused(ctx) == 0; }))
+            << "Stop";
         WaitUntil([&] { return d.GetPlaybackPos(dctx) == 0; }, 3000);
         d.PlayPause(dctx);
         EXPECT_TRUE(TernSees([&] {
@@ -262,7 +266,8 @@ TEST_F(SessionBridge, ASilentServiceStillGetsEveryMessageAnswered) {
             auto start = std::chrono::steady_clock::now();
             Read(d, dctx, row.options);
             d.PlayPause(dctx);
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (ms > slowest) slowest = ms, which = row.name;
             d.DestroyPlayer(dctx);
         }
@@ -314,7 +319,8 @@ TEST_F(SessionBridge, OnePerDesktopSessionQuitAndStatus) {
     EXPECT_NE(status.out.find("session: playing \"The Copper Lanterns - Slow Tide\""), std::string::npos)
         << status.out;
     for (const DriverInfo& row : WindowRows())
-        EXPECT_NE(status.out.find(std::string("serves ") + row.name + " (" + row.windowClass + ")"), std::string::npos)
+        EXPECT_NE(status.out.find(std::string("serves ") + row.name + " (" + row.windowClass + ")"),
+                  std::string::npos)
             << status.out;
 
     auto start = std::chrono::steady_clock::now();
@@ -340,7 +346,8 @@ TEST_F(SessionBridge, ARealPlayersWindowWinsAndIsTakenUpWhenItGoes) {
     ASSERT_TRUE(StartBridge());
     ASSERT_TRUE(WaitUntil([&] { return BridgeWindow(DriverRow("grebe").windowClass, bridge) != nullptr; }));
     Sleep(500);
-    EXPECT_EQ(BridgeWindow(winamp.windowClass, bridge), nullptr) << "the bridge took a class another window holds";
+    EXPECT_EQ(BridgeWindow(winamp.windowClass, bridge), nullptr)
+        << "the bridge took a class another window holds";
     ChildRun status = RunBridge({"--status"});
     EXPECT_NE(status.out.find("not serving kestrel (Winamp v1.x): process " +
                               std::to_string(GetProcessId(real.handle())) + " holds the class"),
@@ -355,7 +362,8 @@ TEST_F(SessionBridge, ARealPlayersWindowWinsAndIsTakenUpWhenItGoes) {
 TEST_F(SessionBridge, AsServesTheDriversNamed) {
     ASSERT_TRUE(player.Start("--state playing"));
     ASSERT_TRUE(StartBridge("--as kestrel,GXP"));
-    ASSERT_TRUE(WaitUntil([&] { return BridgeWindow("Winamp v1.x", bridge) && BridgeWindow("GXPMVSRC_WINDOW", bridge); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return BridgeWindow("Winamp v1.x", bridge) && BridgeWindow("GXPMVSRC_WINDOW", bridge); }));
     Sleep(300);
     for (const DriverInfo& row : WindowRows()) {
         if (std::string(row.name) != "kestrel" && std::string(row.name) != "gxp") {
@@ -363,7 +371,8 @@ TEST_F(SessionBridge, AsServesTheDriversNamed) {
         }
     }
     ChildRun status = RunBridge({"--status"});
-    EXPECT_NE(status.out.find("not asked for (--as): grebe, sorbet, rzx, nerine"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("not asked for (--as): grebe, sorbet, rzx, nerine"), std::string::npos)
+        << status.out;
 
     ChildRun bad = RunBridge({"--as", "tern"});
     EXPECT_EQ(bad.code, 2u);
@@ -387,11 +396,11 @@ TEST(SessionBridgeCommandLine, HelpAutostartAndBadOptions) {
         HKEY key;
         std::wstring value(1024, L'\0');
         DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
-                          &key))
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                          KEY_READ, &key))
             return std::wstring(L"<no key>");
-        LONG r = RegQueryValueExW(key, L"sessionbridge", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()),
-                                  &size);
+        LONG r = RegQueryValueExW(key, L"sessionbridge", nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(value.data()), &size);
         RegCloseKey(key);
         return r ? std::wstring(L"<none>") : std::wstring(value.c_str());
     };

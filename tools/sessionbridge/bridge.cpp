@@ -89,8 +89,8 @@ bool Bridge::Start(HINSTANCE instance, bool tray) {
     wc.hInstance = instance;
     wc.lpszClassName = kControlClass;
     if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    control_ = CreateWindowExW(0, kControlClass, L"sessionbridge", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                               instance, this);
+    control_ = CreateWindowExW(0, kControlClass, L"sessionbridge", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                               nullptr, instance, this);
     if (!control_) return false;
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     if (tray_) AddIcon();
@@ -157,7 +157,8 @@ std::string Bridge::Status() const {
     for (const Served& s : served_) {
         std::string name = std::string(s.row->name) + " (" + s.row->windowClass + ")";
         if (s.window && s.window->hwnd()) text += "serves " + name + "\n";
-        else if (s.heldBy) text += "not serving " + name + ": process " + std::to_string(s.heldBy) + " holds the class\n";
+        else if (s.heldBy)
+            text += "not serving " + name + ": process " + std::to_string(s.heldBy) + " holds the class\n";
         else if (!s.failed.empty()) text += "not serving " + name + ": " + s.failed + "\n";
         else if (!line.current) text += "not serving " + name + ": no current session\n";
         else text += "not serving " + name + ": not yet\n";
@@ -208,8 +209,9 @@ void Bridge::ShowMenu() {
 
 LRESULT CALLBACK Bridge::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE)
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        SetWindowLongPtrW(
+            hwnd, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
     auto* self = reinterpret_cast<Bridge*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     return self->Handle(hwnd, message, wParam, lParam);
@@ -228,7 +230,8 @@ LRESULT Bridge::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case kTrayMessage:
-        if (LOWORD(lParam) == WM_RBUTTONUP || LOWORD(lParam) == WM_CONTEXTMENU || LOWORD(lParam) == WM_LBUTTONUP)
+        if (LOWORD(lParam) == WM_RBUTTONUP || LOWORD(lParam) == WM_CONTEXTMENU ||
+            LOWORD(lParam) == WM_LBUTTONUP)
             ShowMenu();
         return 0;
     case WM_NCDESTROY: SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0); break;

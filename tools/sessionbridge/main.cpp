@@ -27,7 +27,8 @@ struct Args {
 
 std::string Names() {
     std::string names;
-    for (const DriverInfo* row : bridge::WindowRows()) names += std::string(names.empty() ? "" : ",") + row->name;
+    for (const DriverInfo* row : bridge::WindowRows())
+        names += std::string(names.empty() ? "" : ",") + row->name;
     return names;
 }
 
@@ -77,14 +78,16 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
         if (arg == "--as" && hasValue) {
             a.as = argv[++i];
             if (!ParseAs(a.as, a, error)) return false;
-        } else if (arg == "--autostart" && hasValue && (!std::strcmp(argv[i + 1], "on") || !std::strcmp(argv[i + 1], "off"))) {
+        } else if (arg == "--autostart" && hasValue &&
+                   (!std::strcmp(argv[i + 1], "on") || !std::strcmp(argv[i + 1], "off"))) {
             a.autostart = argv[++i];
         } else if (arg == "--no-tray") a.tray = false;
         else if (arg == "--quit") a.quit = true;
         else if (arg == "--status") a.status = true;
         else if (arg == "--help" || arg == "-h" || arg == "/?") a.help = true;
         else {
-            error = "unknown option " + arg + (arg == "--as" || arg == "--autostart" ? " without its value" : "");
+            error =
+                "unknown option " + arg + (arg == "--as" || arg == "--autostart" ? " without its value" : "");
             return false;
         }
     }
@@ -167,13 +170,14 @@ int Status() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"sessionbridge status";
     RegisterClassW(&wc);
-    HWND mine = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    HWND mine = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                                nullptr);
     if (!mine) return Fail("cannot create a window to ask", 1);
     std::string text;
     SetWindowLongPtrW(mine, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&text));
     DWORD_PTR answered = 0;
-    SendMessageTimeoutW(running, bridge::kStatusMessage, reinterpret_cast<WPARAM>(mine), 0, SMTO_ABORTIFHUNG, 5000,
-                        &answered);
+    SendMessageTimeoutW(running, bridge::kStatusMessage, reinterpret_cast<WPARAM>(mine), 0, SMTO_ABORTIFHUNG,
+                        5000, &answered);
     DestroyWindow(mine);
     if (text.empty()) return Fail("the running bridge did not answer", 1);
     sim::Say(STD_OUTPUT_HANDLE, text);

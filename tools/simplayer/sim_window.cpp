@@ -18,15 +18,14 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 std::unique_ptr<Transport> ModelOf(const Options& options) {
-    return std::make_unique<Model>(options.playlist, options.state, options.track - 1, options.position * 1000,
-                                   options.repeat, options.shuffle, options.frozen, GetTickCount64());
+    return std::make_unique<Model>(options.playlist, options.state, options.track - 1,
+                                   options.position * 1000, options.repeat, options.shuffle, options.frozen,
+                                   GetTickCount64());
 }
 
-PlayerWindow::PlayerWindow(const char* windowClass, std::unique_ptr<Transport> transport, const Options& options)
-    : transport_(std::move(transport)),
-      model_(*transport_),
-      options_(options),
-      windowClass_(windowClass) {}
+PlayerWindow::PlayerWindow(const char* windowClass, std::unique_ptr<Transport> transport,
+                           const Options& options)
+    : transport_(std::move(transport)), model_(*transport_), options_(options), windowClass_(windowClass) {}
 
 bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc) {
     const std::wstring className = Wide(name);

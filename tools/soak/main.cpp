@@ -403,7 +403,8 @@ class Soak {
             bridge.Kill();
             ++g_figures.kills;
         } else {
-            if (HWND control = FindWindowW(L"sessionbridge control", nullptr)) PostMessageW(control, WM_CLOSE, 0, 0);
+            if (HWND control = FindWindowW(L"sessionbridge control", nullptr))
+                PostMessageW(control, WM_CLOSE, 0, 0);
             ++g_figures.closes;
         }
         if (!bridge.WaitExit(10000)) {
@@ -530,10 +531,10 @@ int main(int argc, char** argv) {
     printf(
         "%-8s %-4s %scalls %lld, contexts %lld, threads %d, seconds %d, player kills %d, clean closes %d, "
         "closed by hosts %d, in-process players %d, player up %lld%%, committed memory %+lld KiB (of %llu KiB), heap %+lld B, violations %d\n",
-        g_driver, sizeof(void*) == 4 ? "x86" : "x64", s.bridge ? "bridged " : "", g_figures.calls.load(), g_figures.contexts.load(),
-        s.threads, s.seconds, g_figures.kills.load(), g_figures.closes.load(), g_figures.hostCloses.load(),
-        g_figures.inProcess.load(), g_figures.upMs.load() / (10LL * s.seconds), growthKiB, after / 1024,
-        heapGrowth, violations);
+        g_driver, sizeof(void*) == 4 ? "x86" : "x64", s.bridge ? "bridged " : "", g_figures.calls.load(),
+        g_figures.contexts.load(), s.threads, s.seconds, g_figures.kills.load(), g_figures.closes.load(),
+        g_figures.hostCloses.load(), g_figures.inProcess.load(), g_figures.upMs.load() / (10LL * s.seconds),
+        growthKiB, after / 1024, heapGrowth, violations);
     fflush(stdout);
     FreeLibrary(module);
     return violations ? 1 : 0;
