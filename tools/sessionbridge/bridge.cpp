@@ -51,16 +51,6 @@ const char* StatusName(tern::Status s) {
     return i >= 0 && i < 6 ? kNames[i] : "unknown";
 }
 
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
-}
-
 }  // namespace
 
 std::vector<const DriverInfo*> WindowRows() {
@@ -151,8 +141,11 @@ std::string Bridge::Status() const {
     tern::Read(view_, TakeLine, &line, 0);
     std::string text = "sessionbridge " + std::to_string(GetCurrentProcessId()) + "\n";
     if (line.current)
-        text += std::string("session: ") + StatusName(line.status) + " \"" + Utf8(line.title) + "\" from " +
-                (line.app.empty() ? std::string("an unnamed application") : Utf8(line.app)) + "\n";
+        text += std::string("session: ") + StatusName(line.status) + " \"" +
+                Utf8(line.title.data(), static_cast<int>(line.title.size())) + "\" from " +
+                (line.app.empty() ? std::string("an unnamed application")
+                                  : Utf8(line.app.data(), static_cast<int>(line.app.size()))) +
+                "\n";
     else text += "session: none\n";
     for (const Served& s : served_) {
         std::string name = std::string(s.row->name) + " (" + s.row->windowClass + ")";

@@ -6,6 +6,8 @@ namespace {
 
 constexpr INT64 kTicksPerMs = 10000;
 
+}  // namespace
+
 std::string Utf8(const wchar_t* text, int length) {
     if (length <= 0) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -13,8 +15,6 @@ std::string Utf8(const wchar_t* text, int length) {
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
     return out;
 }
-
-}  // namespace
 
 INT64 FileTimeNow() {
     FILETIME ft;

@@ -55,5 +55,7 @@ class SessionTransport : public sim::Transport {
 
 // The system time as a FILETIME count, the snapshot's clock.
 INT64 FileTimeNow();
+// The session's UTF-16 text in UTF-8, as the protocol windows and the status take it.
+std::string Utf8(const wchar_t* text, int length);
 
 }  // namespace bridge

@@ -350,17 +350,23 @@ class Soak {
                 }
                 ++g_figures.closes;
             }
-            if (!player.WaitExit(10000)) {
-                Report("the player did not end within 10 s of its close");
-                player.Kill();
-            }
-            g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
-            g_player = nullptr;
-            player.End();
-            // Its windows go with the process; a moment without the player before the next start.
-            WaitUntil([&] { return Window() == nullptr; }, 5000, 5);
-            Sleep(rng.Below(200));
+            Ended(player, up, rng);
         }
+    }
+
+    // After a kill or a close: the player's end waited for (and forced), its time counted, and a
+    // moment without it before the next start.
+    void Ended(SimProcess& player, ULONGLONG up, hostile::Rng& rng) {
+        if (!player.WaitExit(10000)) {
+            Report("the player did not end within 10 s of its close");
+            player.Kill();
+        }
+        g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
+        g_player = nullptr;
+        player.End();
+        // Its windows go with the process.
+        WaitUntil([&] { return Window() == nullptr; }, 5000, 5);
+        Sleep(rng.Below(200));
     }
 
     // The first media-session row: the simulated session player's choice and script.
@@ -407,15 +413,7 @@ class Soak {
                 PostMessageW(control, WM_CLOSE, 0, 0);
             ++g_figures.closes;
         }
-        if (!bridge.WaitExit(10000)) {
-            Report("the bridge did not end within 10 s of its close");
-            bridge.Kill();
-        }
-        g_figures.upMs += static_cast<long long>(GetTickCount64() - up);
-        g_player = nullptr;
-        bridge.End();
-        WaitUntil([&] { return Window() == nullptr; }, 5000, 5);
-        Sleep(rng.Below(200));
+        Ended(bridge, up, rng);
     }
 
     void Watchdog() {
