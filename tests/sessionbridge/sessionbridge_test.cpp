@@ -395,14 +395,15 @@ TEST(SessionBridgeCommandLine, HelpAutostartAndBadOptions) {
     auto runLine = [] {
         HKEY key;
         std::wstring value(1024, L'\0');
-        DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        DWORD size = static_cast<DWORD>(value.size()) * sizeof(wchar_t);
         if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                           KEY_READ, &key))
             return std::wstring(L"<no key>");
         LONG r = RegQueryValueExW(key, L"sessionbridge", nullptr, nullptr,
                                   reinterpret_cast<BYTE*>(value.data()), &size);
         RegCloseKey(key);
-        return r ? std::wstring(L"<none>") : std::wstring(value.c_str());
+        value.resize(wcsnlen(value.data(), value.size()));
+        return r ? std::wstring(L"<none>") : value;
     };
     EXPECT_EQ(RunBridge({"--autostart", "on", "--as", "kestrel"}).code, 0u);
     std::wstring line = runLine();

@@ -60,7 +60,7 @@ std::vector<const DriverInfo*> WindowRows() {
     return rows;
 }
 
-Bridge::Bridge(tern::View* view, std::vector<const DriverInfo*> rows) : view_(view) {
+Bridge::Bridge(tern::View* view, const std::vector<const DriverInfo*>& rows) : view_(view) {
     // The protocols' full volume: a session has none, and a set is taken and ignored.
     options_.volume = 255;
     options_.standIn = true;

@@ -30,7 +30,7 @@ std::vector<const DriverInfo*> WindowRows();
 
 class Bridge {
   public:
-    Bridge(tern::View* view, std::vector<const DriverInfo*> rows);
+    Bridge(tern::View* view, const std::vector<const DriverInfo*>& rows);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

@@ -119,7 +119,7 @@ int Autostart(const Args& a) {
         if (!a.as.empty()) line += L" --as " + std::wstring(a.as.begin(), a.as.end());
         if (!a.tray) line += L" --no-tray";
         result = RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t)));
+                                static_cast<DWORD>(line.size() + 1) * sizeof(wchar_t));
     } else {
         result = RegDeleteValueW(key, kRunValue);
         if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
