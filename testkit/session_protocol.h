@@ -67,11 +67,12 @@ constexpr UINT32 kSessionTextMax = 65536 + 256;
 struct SessionState {
     volatile LONG sequence;  // odd while the player writes
     DWORD playerProcess;
-    // PlaybackStatus of the header, and the timeline in 100 ns units: Position at LastUpdatedTime
-    // (a FILETIME), the length as EndTime with StartTime 0.
+    // PlaybackStatus of the header, and the timeline in 100 ns units, points on one axis: Position
+    // at LastUpdatedTime (a FILETIME), the track from StartTime to EndTime.
     INT32 status;
     INT64 position;
     INT64 lastUpdated;
+    INT64 startTime;
     INT64 endTime;
     // -1 where the application does not say (a null IReference).
     double rate;  // meaningful when rateKnown
@@ -86,6 +87,12 @@ struct SessionState {
     HRESULT errorCode;
     UINT32 blockMs;   // the synchronous calls take this long
     INT32 vanishing;  // the session is listed but gone by the next call
+    INT32 events;     // the change events are raised (else registrations are accepted and forgotten)
+    UINT32 coldMs;    // the manager arrives this long after the process's first RequestAsync
+    // A silent service: from silenceStart to silenceEnd (FILETIMEs) every synchronous call waits for
+    // the end, and no event is raised.
+    INT64 silenceStart;
+    INT64 silenceEnd;
     // The texts, in UTF-16 without a terminator; a length of -1 is a null HSTRING.
     INT32 titleLength;
     INT32 artistLength;

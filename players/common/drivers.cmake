@@ -91,7 +91,7 @@ player_driver(nerine
     PROTOCOL nerine-window OPTIONS none CLOSES_PLAYER SENDS_WITHOUT_LOOKUP)
 player_driver(tern
     PLAYER "System media session" DESCRIPTION "System media session driver"
-    SOURCES tern/tern.cpp tern/session.cpp
+    SOURCES tern/tern.cpp tern/view.cpp
     PROTOCOL media-session OPTIONS through-pointer VOLUME_UNREADABLE)
 
 # One column of every row, or of the rows named after it, in table order.

@@ -71,6 +71,18 @@ constexpr GUID IID_IReference_PlaybackType                        = {0xe289f7d8,
 constexpr GUID IID_IReference_Boolean                             = {0x3c00fd60, 0x2950, 0x5939, {0xa2, 0x1a, 0x2d, 0x12, 0xc5, 0xa0, 0x1b, 0x8a}};
 // pinterface({PIID_IReference};f8)
 constexpr GUID IID_IReference_Double                              = {0x2f2d6c29, 0x5473, 0x5f3e, {0x92, 0xe7, 0x96, 0x57, 0x2b, 0xb9, 0x90, 0xe2}};
+
+// The change events' delegates, TypedEventHandler<Sender, Args> (generic PIID
+// 9de1c534-6ae1-11e0-84e1-18a905bcc53f), and the default interfaces of their argument classes.
+constexpr GUID IID_CurrentSessionChangedHandler   = {0x228bd0ed, 0x1fa2, 0x5e9b, {0xa6, 0xec, 0x42, 0x56, 0x61, 0x73, 0x10, 0x3b}};
+constexpr GUID IID_SessionsChangedHandler         = {0x2e2a8630, 0xdc8c, 0x530a, {0x97, 0x46, 0xbc, 0x98, 0x4d, 0x4b, 0x02, 0x9e}};
+constexpr GUID IID_TimelinePropertiesChangedHandler = {0xe8bf62af, 0xfac1, 0x5fff, {0x90, 0x53, 0x0b, 0xf1, 0x91, 0xae, 0x77, 0x7e}};
+constexpr GUID IID_PlaybackInfoChangedHandler     = {0x2bdf1426, 0xd41f, 0x5896, {0x89, 0x7f, 0xef, 0xc0, 0xb0, 0xfa, 0x73, 0x92}};
+constexpr GUID IID_MediaPropertiesChangedHandler  = {0x0f2ce2b7, 0xafa7, 0x5ed0, {0x8c, 0xb6, 0x8c, 0x40, 0xcf, 0x9b, 0x3a, 0x5f}};
+constexpr GUID IID_CurrentSessionChangedEventArgs     = {0x6969cb39, 0x0bfa, 0x5fe0, {0x8d, 0x73, 0x09, 0xcc, 0x5e, 0x54, 0x08, 0xe1}};
+constexpr GUID IID_TimelinePropertiesChangedEventArgs = {0x29033a2f, 0xc923, 0x5a77, {0xbc, 0xaf, 0x05, 0x5f, 0xf4, 0x15, 0xad, 0x32}};
+constexpr GUID IID_PlaybackInfoChangedEventArgs       = {0x786756c2, 0xbc0d, 0x50a5, {0x88, 0x07, 0x05, 0x42, 0x91, 0xfe, 0xf1, 0x39}};
+constexpr GUID IID_MediaPropertiesChangedEventArgs    = {0x7d3741cb, 0xadf0, 0x5cef, {0x91, 0xba, 0xcf, 0xab, 0xcd, 0xd7, 0x76, 0x78}};
 // clang-format on
 
 // The runtime class that is activated; its factory answers IID_ISessionManagerStatics.
@@ -241,6 +253,17 @@ struct IReference {
     const IReferenceVtbl<T>* lpVtbl;
 };
 
+// An event's delegate, TypedEventHandler<Sender, Args>: IUnknown's three, then Invoke with both
+// arguments borrowed.
+struct IEventHandler;
+struct IEventHandlerVtbl {
+    MSC_UNKNOWN_METHODS(IEventHandler)
+    MSC_METHOD(Invoke, IEventHandler* self, IInspectable* sender, IInspectable* args);
+};
+struct IEventHandler {
+    const IEventHandlerVtbl* lpVtbl;
+};
+
 struct ISessionManager;
 struct ISession;
 struct IMediaProperties;
@@ -395,6 +418,7 @@ static_assert(sizeof(IActivationFactoryVtbl) == (kInspectableSlots + 1) * sizeof
 static_assert(sizeof(IAsyncInfoVtbl) == (kInspectableSlots + 5) * sizeof(void*));
 static_assert(sizeof(AsyncOperationCompletedHandlerVtbl<Boolean>) == (kUnknownSlots + 1) * sizeof(void*));
 static_assert(sizeof(IAsyncOperationVtbl<Boolean>) == (kInspectableSlots + 3) * sizeof(void*));
+static_assert(sizeof(IEventHandlerVtbl) == (kUnknownSlots + 1) * sizeof(void*));
 static_assert(sizeof(IVectorViewVtbl<ISession*>) == (kInspectableSlots + 4) * sizeof(void*));
 static_assert(sizeof(IReferenceVtbl<double>) == (kInspectableSlots + 1) * sizeof(void*));
 static_assert(sizeof(ISessionManagerStaticsVtbl) == (kInspectableSlots + 1) * sizeof(void*));

@@ -1,8 +1,10 @@
 // Whatever plays in the system's media sessions, steered through the session service's current
 // session (Windows.Media.Control, through raw COM). No window, no executable of its own: the
-// player counts as running while the service has a current session. Every request goes to the
-// context's worker and is answered within tern::kAnswerMs, or as if nothing were running.
-#include "session.h"
+// player counts as running while the service has a current session. Every read answers from the
+// process's live view of the session (view.h) at once; commands go to its worker and are answered
+// within kAnswerMs, or as if nothing were running.
+#include "player.h"
+#include "view.h"
 
 namespace {
 
@@ -12,14 +14,61 @@ constexpr char kExeName[]    = "";
 // The service has no volume.
 constexpr int kNoVolume = -1;
 
-tern::Session* Of(PlayerContext* ctx) {
-    return reinterpret_cast<tern::Session*>(ctx);
+// What a command waits for the session's answer, and what the reads of a new context may wait for
+// the view's first snapshot, counted from InitPlayer.
+constexpr DWORD kAnswerMs = 700;
+
+// The host's PlayerContext. The launch guard comes first, as player::LaunchGuarded reads it.
+struct Context {
+    PlayerContext guard;
+    tern::View* view;
+    DWORD opened;  // GetTickCount at InitPlayer
+};
+
+Context* Of(PlayerContext* ctx) {
+    return reinterpret_cast<Context*>(ctx);
 }
 
-// A request's value; `otherwise` when there is no current session or no answer in time.
-int Value(PlayerContext* ctx, tern::Ask what, int arg = 0, int arg2 = 0) {
-    tern::Answer a;
-    return tern::Request(Of(ctx), what, &a, arg, arg2) ? a.value : 0;
+// What is left of a new context's wait for the first snapshot.
+DWORD FirstMs(const Context* c) {
+    DWORD spent = GetTickCount() - c->opened;
+    return spent < kAnswerMs ? kAnswerMs - spent : 0;
+}
+
+// Calls `reader` with the snapshot; a null context reads as no session.
+void Read(PlayerContext* ctx, void (*reader)(const tern::Snapshot&, void*), void* sink) {
+    Context* c = Of(ctx);
+    tern::Read(c ? c->view : nullptr, reader, sink, c ? FirstMs(c) : 0);
+}
+
+// One value of the snapshot: 0 without a session.
+template <int (*Pick)(const tern::Snapshot&)>
+int Value(PlayerContext* ctx) {
+    int value = 0;
+    Read(
+        ctx, [](const tern::Snapshot& s, void* sink) { *static_cast<int*>(sink) = s.current ? Pick(s) : 0; },
+        &value);
+    return value;
+}
+
+int Opened(const tern::Snapshot&) {
+    return 1;
+}
+int Paused(const tern::Snapshot& s) {
+    return s.status == tern::Status::Paused;
+}
+int Position(const tern::Snapshot& s) {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return tern::PositionSeconds(
+        s, static_cast<INT64>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime));
+}
+int Length(const tern::Snapshot& s) {
+    return tern::LengthSeconds(s);
+}
+
+int Send(PlayerContext* ctx, tern::Command command, int value = 0) {
+    return ctx ? tern::Send(Of(ctx)->view, command, value, kAnswerMs) : 0;
 }
 
 bool Served(int option) {
@@ -32,30 +81,31 @@ struct TitleSink {
 };
 
 // The W form: cut to capacity - 1 units, a pair cut in two losing its high half.
-void CopyTitleW(const tern::Answer& a, void* sink) {
+void CopyTitleW(const tern::Snapshot& s, void* sink) {
     auto* to     = static_cast<TitleSink*>(sink);
     auto* buffer = static_cast<wchar_t*>(to->buffer);
-    int length   = a.titleLength < to->capacity - 1 ? a.titleLength : to->capacity - 1;
-    for (int i = 0; i < length; ++i) buffer[i] = a.title[i];
+    int length   = s.titleLength < to->capacity - 1 ? s.titleLength : to->capacity - 1;
+    if (!s.current) length = 0;
+    for (int i = 0; i < length; ++i) buffer[i] = s.title[i];
     buffer[length] = 0;
     player::WholeTitle(buffer, length, to->capacity);
 }
 
 // The A form: the system's ANSI conversion ('?' for what the code page lacks), cut to capacity - 1
 // bytes.
-void CopyTitleA(const tern::Answer& a, void* sink) {
+void CopyTitleA(const tern::Snapshot& s, void* sink) {
     auto* to     = static_cast<TitleSink*>(sink);
     auto* buffer = static_cast<char*>(to->buffer);
-    if (a.titleLength == 0) return;
-    int need = WideCharToMultiByte(CP_ACP, 0, a.title, a.titleLength, nullptr, 0, nullptr, nullptr);
+    if (!s.current || s.titleLength == 0) return;
+    int need = WideCharToMultiByte(CP_ACP, 0, s.title, s.titleLength, nullptr, 0, nullptr, nullptr);
     if (need <= 0) return;
     if (need <= to->capacity - 1) {
-        buffer[WideCharToMultiByte(CP_ACP, 0, a.title, a.titleLength, buffer, need, nullptr, nullptr)] = 0;
+        buffer[WideCharToMultiByte(CP_ACP, 0, s.title, s.titleLength, buffer, need, nullptr, nullptr)] = 0;
         return;
     }
     auto* whole = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(need)));
     if (!whole) return;
-    WideCharToMultiByte(CP_ACP, 0, a.title, a.titleLength, whole, need, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, s.title, s.titleLength, whole, need, nullptr, nullptr);
     int length = to->capacity - 1;
     for (int i = 0; i < length; ++i) buffer[i] = whole[i];
     buffer[length] = 0;
@@ -63,18 +113,17 @@ void CopyTitleA(const tern::Answer& a, void* sink) {
 }
 
 template <typename Unit>
-int SongTitle(PlayerContext* ctx, Unit* buffer, int capacity, void (*copy)(const tern::Answer&, void*)) {
+int SongTitle(PlayerContext* ctx, Unit* buffer, int capacity, void (*copy)(const tern::Snapshot&, void*)) {
     if (!buffer || capacity < 1) return 0;
     buffer[0] = 0;
     TitleSink sink{buffer, capacity};
-    tern::Answer a;
-    tern::Request(Of(ctx), tern::Ask::Title, &a, 0, 0, copy, &sink);
+    Read(ctx, copy, &sink);
     return 0;
 }
 
 // StartPlayer and StartPlayerW: the shared guard, when no session is current.
 int Start(PlayerContext* ctx, const void* path, bool wide) {
-    if (Value(ctx, tern::Ask::Opened)) return 1;
+    if (Value<Opened>(ctx)) return 1;
     return player::LaunchGuarded(ctx, path, wide);
 }
 
@@ -86,7 +135,9 @@ PLAYER_API ClosePlayer(PlayerContext*) {
 }
 
 PLAYER_API DestroyPlayer(PlayerContext* ctx) {
-    if (ctx) tern::Close(Of(ctx));
+    if (!ctx) return 0;
+    tern::CloseView(Of(ctx)->view);
+    HeapFree(GetProcessHeap(), 0, ctx);
     return 0;
 }
 
@@ -102,7 +153,7 @@ PLAYER_API GetEXE(char* buffer, int) {
 }
 
 PLAYER_API GetPlaybackPos(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Position);
+    return Value<Position>(ctx);
 }
 
 PLAYER_API GetPlayerName(char* buffer, int) {
@@ -114,10 +165,18 @@ PLAYER_API GetPlayerName(char* buffer, int) {
 // not (unknown), and 0 with nothing stored without a session.
 PLAYER_API GetPlayerOptions(PlayerContext* ctx, int option, int* value) {
     if (!Served(option) || !value) return 0;
-    tern::Answer a;
-    if (!tern::Request(Of(ctx), tern::Ask::Option, &a, option)) return 0;
-    *value = a.known ? a.value : 0;
-    return a.known ? 1 : 0;
+    // -2: no session; -1: the application did not say.
+    int known = -2;
+    auto pick = option == PLAYER_OPTION_REPEAT
+                    ? [](const tern::Snapshot& s,
+                         void* sink) { *static_cast<int*>(sink) = s.current ? s.repeat : -2; }
+                    : [](const tern::Snapshot& s, void* sink) {
+                          *static_cast<int*>(sink) = s.current ? s.shuffle : -2;
+                      };
+    Read(ctx, pick, &known);
+    if (known == -2) return 0;
+    *value = known > 0;
+    return known >= 0 ? 1 : 0;
 }
 
 PLAYER_API GetSongTitle(PlayerContext* ctx, char* buffer, int capacity) {
@@ -125,7 +184,7 @@ PLAYER_API GetSongTitle(PlayerContext* ctx, char* buffer, int capacity) {
 }
 
 PLAYER_API GetTrackLen(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Length);
+    return Value<Length>(ctx);
 }
 
 PLAYER_API GetVolume(PlayerContext*) {
@@ -133,25 +192,36 @@ PLAYER_API GetVolume(PlayerContext*) {
 }
 
 extern "C" PlayerContext* WINAPI InitPlayer() {
-    return reinterpret_cast<PlayerContext*>(tern::Open());
+    auto* c = static_cast<Context*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Context)));
+    if (!c) return nullptr;
+    c->view = tern::OpenView();
+    if (!c->view) {
+        HeapFree(GetProcessHeap(), 0, c);
+        return nullptr;
+    }
+    c->opened = GetTickCount();
+    return &c->guard;
 }
 
 PLAYER_API NextTrack(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Next);
+    return Send(ctx, tern::Command::Next);
 }
 
 PLAYER_API PlayPause(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::PlayPause);
+    return Send(ctx, tern::Command::PlayPause);
 }
 
 PLAYER_API PrevTrack(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Previous);
+    return Send(ctx, tern::Command::Previous);
 }
 
 // 1 when the session accepted the change.
 PLAYER_API SetPlayerOptions(PlayerContext* ctx, int option, int value) {
     if (!Served(option)) return 0;
-    return Value(ctx, tern::Ask::SetOption, option, value != 0);
+    // Repeat on is the whole list's: the one repeat the hosts know is the player's repeat of its
+    // playlist, as in every other driver; Track would be repeat-one.
+    if (option == PLAYER_OPTION_REPEAT) return Send(ctx, tern::Command::Repeat, value ? 2 : 0);
+    return Send(ctx, tern::Command::Shuffle, value != 0);
 }
 
 PLAYER_API SetVolume(PlayerContext*, int) {
@@ -163,15 +233,15 @@ PLAYER_API StartPlayer(PlayerContext* ctx, const char* path) {
 }
 
 PLAYER_API Stop(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Stop);
+    return Send(ctx, tern::Command::Stop);
 }
 
 PLAYER_API isPaused(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Paused);
+    return Value<Paused>(ctx);
 }
 
 PLAYER_API isPlayerOpened(PlayerContext* ctx) {
-    return Value(ctx, tern::Ask::Opened);
+    return Value<Opened>(ctx);
 }
 
 PLAYER_API GetSongTitleW(PlayerContext* ctx, wchar_t* buffer, int capacity) {

@@ -55,7 +55,7 @@ const std::set<std::string> kSessionImports = {
 };
 
 // The build's size targets (players/CMakeLists.txt): 9216 bytes on x86 and 8192 on x64; the
-// media-session driver, which carries its worker, its COM calls and its completion handler, 14336.
+// media-session driver, which carries its live view (worker, COM calls, event delegates), 20480.
 constexpr size_t kSizeTarget = PLAYER_SIZE_TARGET;
 constexpr size_t kSessionSizeTarget = PLAYER_SESSION_SIZE_TARGET;
 

@@ -347,13 +347,15 @@ TEST_F(SessionTest, VolumeEjectAndCloseLeaveTheSessionAlone) {
 TEST_F(SessionTest, HostileServiceAnswersNothingOrNotRunning) {
     struct Case {
         const char* options;
-        int opened;  // -1: either (the session is listed but cannot be read)
+        // -1: either (the session is listed but cannot be read, or the manager came before the
+        // script: the process's manager is asked for once and kept)
+        int opened;
         bool titled;
     };
     const Case cases[] = {
-        {"--session-answer never", 0, false},
-        {"--session-answer error", 0, false},
-        {"--session-answer fail", 0, false},
+        {"--session-answer never", -1, false},
+        {"--session-answer error", -1, false},
+        {"--session-answer fail", -1, false},
         {"--session-answer never --session-scope properties", 1, false},
         {"--session-answer late --session-delay 4000 --session-scope properties", 1, false},
         {"--session-answer late --session-delay 150 --session-scope properties", 1, true},

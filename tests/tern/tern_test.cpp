@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "recorder.h"
 #include "session_protocol.h"
 #include "sim_process.h"
@@ -272,10 +273,32 @@ size_t ThreadCount() {
     return n;
 }
 
+// Runs this test alone in a child process of this program, so that what earlier tests did to the
+// process (a handler released on a thread of the service pins the driver) is not in it; true in
+// the child, which then runs the body.
+bool InAChildOfItsOwn(const char* test) {
+    char alone[8] = {};
+    if (GetEnvironmentVariableA("TERN_TEST_ALONE", alone, sizeof alone)) return true;
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("TERN_TEST_ALONE", "1");
+    std::wstring filter = L"--gtest_filter=";
+    for (const char* c = test; *c; ++c) filter += static_cast<wchar_t>(*c);
+    ChildProcess child(self, {filter}, {});
+    SetEnvironmentVariableA("TERN_TEST_ALONE", nullptr);
+    ChildRun run = child.Finish();
+    printf("%s", run.out.c_str());
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.code, 0u) << run.err;
+    return false;
+}
+
 // The hardest end: contexts destroyed while their operations wait on a service that never answers.
-// Their workers end within DestroyPlayer, no thread of the driver is left, and FreeLibrary unloads
-// it (the cancelled operations let go of their handlers, so the module was not pinned).
+// The shared worker ends within the last DestroyPlayer, no thread of the driver is left, and
+// FreeLibrary unloads it (the cancelled operations let go of their handlers on the worker's own
+// thread, so the module was not pinned).
 TEST(TernThreads, NoThreadRemainsAfterTheLastDestroyPlayerAndTheDriverUnloads) {
+    if (!InAChildOfItsOwn("TernThreads.NoThreadRemainsAfterTheLastDestroyPlayerAndTheDriverUnloads")) return;
     SessionPlayer player;
     ASSERT_TRUE(player.Start("--session-answer never"));
     size_t before = ThreadCount();
@@ -284,7 +307,7 @@ TEST(TernThreads, NoThreadRemainsAfterTheLastDestroyPlayerAndTheDriverUnloads) {
         ASSERT_TRUE(d.ok());
         PlayerContext* ctx[4];
         for (auto& c : ctx) c = d.InitPlayer();
-        EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 4u) << "each context has its worker";
+        EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 1u) << "one worker, shared by the contexts";
         std::thread callers[4];
         for (int i = 0; i < 4; ++i) callers[i] = std::thread([&, i] { d.isPlayerOpened(ctx[i]); });
         for (auto& t : callers) t.join();

@@ -112,9 +112,22 @@ bool ReadState(Snapshot& out) {
     return ok;
 }
 
-// The synchronous calls of a slow service.
+INT64 FileTimeNow() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return static_cast<INT64>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+// Whether the script's silence is on now.
+bool Silent(const Snapshot& s) {
+    INT64 now = FileTimeNow();
+    return s.fixed.silenceEnd && now >= s.fixed.silenceStart && now < s.fixed.silenceEnd;
+}
+
+// The synchronous calls of a slow service, and of a silent one: held until the silence ends.
 void Block(const Snapshot& s) {
     if (s.fixed.blockMs) Sleep(s.fixed.blockMs);
+    if (Silent(s)) Sleep(static_cast<DWORD>((s.fixed.silenceEnd - FileTimeNow()) / 10000 + 1));
 }
 
 // ---- Objects -----------------------------------------------------------------------------------
@@ -612,7 +625,9 @@ struct TimelineProperties {
         *out = value;
         return S_OK;
     }
-    static HRESULT STDMETHODCALLTYPE Start(I* /*p*/, msc::Ticks* out) { return Put(out, 0); }
+    static HRESULT STDMETHODCALLTYPE Start(I* p, msc::Ticks* out) {
+        return Put(out, U::Self(p)->st.startTime);
+    }
     static HRESULT STDMETHODCALLTYPE End(I* p, msc::Ticks* out) { return Put(out, U::Self(p)->st.endTime); }
     static HRESULT STDMETHODCALLTYPE Position(I* p, msc::Ticks* out) {
         return Put(out, U::Self(p)->st.position);
@@ -626,6 +641,114 @@ struct TimelineProperties {
         Position,          Updated};
 };
 
+// ---- The change events --------------------------------------------------------------------------
+
+// Every registration of a delegate, on the manager or on a session, and the thread that raises the
+// events: it watches the player's published state and raises, on each change, the event of the part
+// that changed, on the session of the player's window. It runs for the life of the process, as the
+// DLL does.
+enum EventKind { kCurrentSessionChanged, kTimelineChanged, kPlaybackChanged, kPropertiesChanged };
+
+struct Registration {
+    INT64 token;
+    const void* source;
+    EventKind kind;
+    msc::IEventHandler* handler;
+};
+
+SRWLOCK g_eventsLock = SRWLOCK_INIT;
+std::vector<Registration> g_registrations;
+// The current session object, one per player window, so that a client sees the same session while
+// the same player runs and can register on it.
+msc::ISession* g_session = nullptr;
+HWND g_sessionWindow = nullptr;
+
+DWORD WINAPI Watch(void*);
+
+HRESULT AddHandler(const void* source, EventKind kind, msc::IUnknown* handler,
+                   EventRegistrationToken* token) {
+    if (!handler || !token) return E_POINTER;
+    auto* h = reinterpret_cast<msc::IEventHandler*>(handler);
+    h->lpVtbl->AddRef(h);
+    token->value = g_nextId++;
+    AcquireSRWLockExclusive(&g_eventsLock);
+    g_registrations.push_back({token->value, source, kind, h});
+    ReleaseSRWLockExclusive(&g_eventsLock);
+    static const bool watching = [] {
+        HANDLE thread = CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+        if (thread) CloseHandle(thread);
+        return thread != nullptr;
+    }();
+    (void)watching;
+    return S_OK;
+}
+
+HRESULT RemoveHandler(const void* source, EventKind kind, EventRegistrationToken token) {
+    msc::IEventHandler* h = nullptr;
+    AcquireSRWLockExclusive(&g_eventsLock);
+    for (size_t i = 0; i < g_registrations.size(); ++i)
+        if (g_registrations[i].token == token.value && g_registrations[i].source == source &&
+            g_registrations[i].kind == kind) {
+            h = g_registrations[i].handler;
+            g_registrations.erase(g_registrations.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    ReleaseSRWLockExclusive(&g_eventsLock);
+    if (h) h->lpVtbl->Release(h);
+    return S_OK;
+}
+
+// Raises one event on every delegate registered for it (on `source`; null: on every source), with
+// the source as the sender and no arguments, outside the lock.
+void Raise(EventKind kind, const void* source) {
+    std::vector<Registration> targets;
+    AcquireSRWLockExclusive(&g_eventsLock);
+    for (const Registration& r : g_registrations)
+        if (r.kind == kind && (!source || r.source == source)) {
+            r.handler->lpVtbl->AddRef(r.handler);
+            targets.push_back(r);
+        }
+    ReleaseSRWLockExclusive(&g_eventsLock);
+    for (const Registration& r : targets) {
+        r.handler->lpVtbl->Invoke(r.handler, static_cast<msc::IInspectable*>(const_cast<void*>(r.source)),
+                                  nullptr);
+        r.handler->lpVtbl->Release(r.handler);
+    }
+}
+
+DWORD WINAPI Watch(void*) {
+    Snapshot last;
+    bool had = false, eventsOn = true;
+    for (;;) {
+        Sleep(15);
+        Snapshot now;
+        bool ok = ReadState(now);
+        if (ok) eventsOn = now.fixed.events != 0;
+        if (ok && Silent(now)) continue;  // nothing is raised, and the change waits for the end
+        HWND window = ok ? now.window : nullptr;
+        bool switched = window != (had ? last.window : nullptr);
+        if (eventsOn && switched) Raise(kCurrentSessionChanged, nullptr);
+        if (eventsOn && ok && had && !switched) {
+            AcquireSRWLockShared(&g_eventsLock);
+            const void* session = g_sessionWindow == window ? g_session : nullptr;
+            ReleaseSRWLockShared(&g_eventsLock);
+            const sim::SessionState &a = last.fixed, &b = now.fixed;
+            if (session &&
+                (a.status != b.status || a.controls != b.controls || a.repeatMode != b.repeatMode ||
+                 a.shuffle != b.shuffle || a.rate != b.rate || a.rateKnown != b.rateKnown))
+                Raise(kPlaybackChanged, session);
+            if (session && (a.position != b.position || a.lastUpdated != b.lastUpdated ||
+                            a.startTime != b.startTime || a.endTime != b.endTime))
+                Raise(kTimelineChanged, session);
+            if (session && (last.title != now.title || last.artist != now.artist ||
+                            last.titleNull != now.titleNull || last.artistNull != now.artistNull))
+                Raise(kPropertiesChanged, session);
+        }
+        last = std::move(now);
+        had = ok;
+    }
+}
+
 // ---- The session -------------------------------------------------------------------------------
 
 struct Session {
@@ -638,12 +761,14 @@ struct Session {
     I iface{&kVtbl};  // first: the pointer a client holds
     std::atomic<LONG> refs{1};
     bool vanished;  // listed, but gone by the next call
-    explicit Session(bool gone) : vanished(gone) {}
+    HWND window;    // its player's
+    Session(bool gone, HWND w) : vanished(gone), window(w) {}
 
     // The state while the session is there; a session whose player has gone answers as a proxy of
     // a process that has gone does.
     static HRESULT Live(I* p, Snapshot& s) {
-        if (U::Self(p)->vanished || !ReadState(s)) return RPC_E_DISCONNECTED;
+        if (U::Self(p)->vanished || !ReadState(s) || s.window != U::Self(p)->window)
+            return RPC_E_DISCONNECTED;
         return S_OK;
     }
 
@@ -724,14 +849,15 @@ struct Session {
     static HRESULT STDMETHODCALLTYPE TryPosition(I* p, INT64 /*ticks*/, msc::IAsyncOperation<Boolean>** out) {
         return Command(p, 0, 0, 0, out);
     }
-    // The change events: nothing here raises them, a registration is accepted and forgotten.
-    static HRESULT STDMETHODCALLTYPE AddEvent(I* /*p*/, msc::IUnknown* handler,
-                                              EventRegistrationToken* token) {
-        if (!handler || !token) return E_POINTER;
-        token->value = g_nextId++;
-        return S_OK;
+    // The change events, raised by the watching thread.
+    template <EventKind Kind>
+    static HRESULT STDMETHODCALLTYPE AddEvent(I* p, msc::IUnknown* handler, EventRegistrationToken* token) {
+        return AddHandler(p, Kind, handler, token);
     }
-    static HRESULT STDMETHODCALLTYPE RemoveEvent(I* /*p*/, EventRegistrationToken /*token*/) { return S_OK; }
+    template <EventKind Kind>
+    static HRESULT STDMETHODCALLTYPE RemoveEvent(I* p, EventRegistrationToken token) {
+        return RemoveHandler(p, Kind, token);
+    }
 
     static constexpr msc::ISessionVtbl kVtbl = {
         U::QueryInterface,
@@ -759,12 +885,12 @@ struct Session {
         TryRate,
         TryShuffle,
         TryPosition,
-        AddEvent,
-        RemoveEvent,
-        AddEvent,
-        RemoveEvent,
-        AddEvent,
-        RemoveEvent,
+        AddEvent<kTimelineChanged>,
+        RemoveEvent<kTimelineChanged>,
+        AddEvent<kPlaybackChanged>,
+        RemoveEvent<kPlaybackChanged>,
+        AddEvent<kPropertiesChanged>,
+        RemoveEvent<kPropertiesChanged>,
     };
 };
 
@@ -836,12 +962,25 @@ struct Manager {
     I iface{&kVtbl};  // first: the pointer a client holds
     std::atomic<LONG> refs{1};
 
-    // The current session, or null while no player runs.
+    // The current session, or null while no player runs: the same object while the same player
+    // runs, but for a session that vanishes.
     static msc::ISession* Current() {
         Snapshot s;
         if (!ReadState(s)) return nullptr;
         Block(s);
-        return &(new Session(s.fixed.vanishing != 0))->iface;
+        if (s.fixed.vanishing) return &(new Session(true, s.window))->iface;
+        msc::ISession* old = nullptr;
+        AcquireSRWLockExclusive(&g_eventsLock);
+        if (!g_session || g_sessionWindow != s.window) {
+            old = g_session;
+            g_session = &(new Session(false, s.window))->iface;
+            g_sessionWindow = s.window;
+        }
+        msc::ISession* current = g_session;
+        msc::AddRef(current);
+        ReleaseSRWLockExclusive(&g_eventsLock);
+        if (old) msc::Release(old);
+        return current;
     }
     static HRESULT STDMETHODCALLTYPE GetCurrentSession(I* /*p*/, msc::ISession** out) {
         if (!out) return E_POINTER;
@@ -855,6 +994,14 @@ struct Manager {
         *out = &list->iface;
         return S_OK;
     }
+    static HRESULT STDMETHODCALLTYPE AddCurrentChanged(I* p, msc::IUnknown* handler,
+                                                       EventRegistrationToken* token) {
+        return AddHandler(p, kCurrentSessionChanged, handler, token);
+    }
+    static HRESULT STDMETHODCALLTYPE RemoveCurrentChanged(I* p, EventRegistrationToken token) {
+        return RemoveHandler(p, kCurrentSessionChanged, token);
+    }
+    // SessionsChanged: accepted and never raised.
     static HRESULT STDMETHODCALLTYPE AddEvent(I* /*p*/, msc::IUnknown* handler,
                                               EventRegistrationToken* token) {
         if (!handler || !token) return E_POINTER;
@@ -864,8 +1011,8 @@ struct Manager {
     static HRESULT STDMETHODCALLTYPE RemoveEvent(I* /*p*/, EventRegistrationToken /*token*/) { return S_OK; }
 
     static constexpr msc::ISessionManagerVtbl kVtbl = {
-        U::QueryInterface, U::AddRef,         U::Release,  U::GetIids, U::GetRuntimeClassName,
-        U::GetTrustLevel,  GetCurrentSession, GetSessions, AddEvent,   RemoveEvent,
+        U::QueryInterface, U::AddRef,         U::Release,  U::GetIids,        U::GetRuntimeClassName,
+        U::GetTrustLevel,  GetCurrentSession, GetSessions, AddCurrentChanged, RemoveCurrentChanged,
         AddEvent,          RemoveEvent};
 };
 
@@ -921,7 +1068,17 @@ struct Factory {
     static HRESULT STDMETHODCALLTYPE RequestAsync(msc::ISessionManagerStatics* /*p*/,
                                                   msc::IAsyncOperation<msc::ISessionManager*>** out) {
         Snapshot s;
-        bool scripted = ReadState(s) && (s.fixed.scope & sim::kScopeRequest);
+        bool running = ReadState(s);
+        bool scripted = running && (s.fixed.scope & sim::kScopeRequest);
+        // A cold service: no manager before coldMs after the process's first request.
+        static const ULONGLONG first = GetTickCount64();
+        ULONGLONG arrival = first + (running ? s.fixed.coldMs : 0);
+        ULONGLONG now = GetTickCount64();
+        if (now < arrival && (!scripted || s.fixed.answer == sim::SessionAnswer::Now)) {
+            scripted = true;
+            s.fixed.answer = sim::SessionAnswer::Late;
+            s.fixed.delayMs = static_cast<UINT32>(arrival - now);
+        }
         return Begin<msc::ISessionManager*>(
             s.fixed, scripted,
             [](msc::ISessionManager*& result) {

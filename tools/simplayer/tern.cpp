@@ -27,6 +27,10 @@ struct Script {
     UINT32 disabled = 0;          // SessionControl bits
     double rate = 0;              // 0: 1.0, refreshed snapshots
     bool snapshotOnce = false;
+    bool events = true;
+    UINT32 coldMs = 0;
+    INT64 startSeconds = 0;                    // StartTime, the track's place on the timeline
+    UINT32 silenceAfterMs = 0, silenceMs = 0;  // a silent service, from the player's start
 };
 
 bool Number(const std::string& text, long long low, long long high, long long& out) {
@@ -106,6 +110,22 @@ bool ParseScript(const std::vector<std::pair<std::string, std::string>>& options
             char* end = nullptr;
             s.rate = std::strtod(value.c_str(), &end);
             ok = !value.empty() && !*end && s.rate > 0 && s.rate <= 16;
+        } else if (name == "--session-events") {
+            ok = value == "on" || value == "off";
+            s.events = value == "on";
+        } else if (name == "--session-cold") {
+            ok = Number(value, 0, 600000, n);
+            s.coldMs = static_cast<UINT32>(n);
+        } else if (name == "--session-start") {
+            ok = Number(value, 0, 100000000, n);
+            s.startSeconds = n;
+        } else if (name == "--session-silence") {
+            size_t comma = value.find(',');
+            long long length = 0;
+            ok = comma != std::string::npos && Number(value.substr(0, comma), 0, 600000, n) &&
+                 Number(value.substr(comma + 1), 0, 600000, length);
+            s.silenceAfterMs = static_cast<UINT32>(n);
+            s.silenceMs = static_cast<UINT32>(length);
         } else if (name == "--session-snapshot") {
             ok = value == "events" || value == "once";
             s.snapshotOnce = value == "once";
@@ -138,6 +158,10 @@ class SessionWindow : public PlayerWindow {
         section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SessionState),
                                       kSessionSection);
         if (!section_ || GetLastError() == ERROR_ALREADY_EXISTS) return false;  // one session at a time
+        if (script_.silenceMs) {
+            silenceStart_ = FileTimeNow() + static_cast<INT64>(script_.silenceAfterMs) * kTicksPerMs;
+            silenceEnd_ = silenceStart_ + static_cast<INT64>(script_.silenceMs) * kTicksPerMs;
+        }
         state_ =
             static_cast<SessionState*>(MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, sizeof(SessionState)));
         if (!state_) return false;
@@ -185,15 +209,17 @@ class SessionWindow : public PlayerWindow {
         bool changed = !published_ || status != status_ || model_.track() != track_ ||
                        repeatMode_ != repeatShown_ || model_.shuffle() != shuffleShown_;
         if (published_ && !changed && !frozen) return;
+        const INT64 start = script_.startSeconds * 10000000;
         InterlockedIncrement(&state_->sequence);
         MemoryBarrier();
         if (!published_ || (!once && (changed || frozen))) {
-            state_->position = static_cast<INT64>(model_.positionMs()) * kTicksPerMs;
+            state_->position = start + static_cast<INT64>(model_.positionMs()) * kTicksPerMs;
             state_->lastUpdated = FileTimeNow();
         }
         state_->playerProcess = GetCurrentProcessId();
         state_->status = status;
-        state_->endTime = static_cast<INT64>(model_.lengthMs()) * kTicksPerMs;
+        state_->startTime = start;
+        state_->endTime = start + static_cast<INT64>(model_.lengthMs()) * kTicksPerMs;
         state_->rateKnown = !script_.nulls;
         state_->rate = script_.rate > 0 ? script_.rate : 1.0;
         state_->repeatMode = script_.nulls ? -1 : repeatMode_;
@@ -205,6 +231,10 @@ class SessionWindow : public PlayerWindow {
         state_->errorCode = script_.errorCode;
         state_->blockMs = script_.blockMs;
         state_->vanishing = script_.vanishing;
+        state_->events = script_.events;
+        state_->coldMs = script_.coldMs;
+        state_->silenceStart = silenceStart_;
+        state_->silenceEnd = silenceEnd_;
         PublishTexts();
         MemoryBarrier();
         InterlockedIncrement(&state_->sequence);
@@ -252,6 +282,7 @@ class SessionWindow : public PlayerWindow {
     HANDLE section_ = nullptr;
     SessionState* state_ = nullptr;
     bool published_ = false;
+    INT64 silenceStart_ = 0, silenceEnd_ = 0;
     int status_ = 0, track_ = -1, repeatShown_ = -1;
     bool shuffleShown_ = false;
 };
