@@ -195,8 +195,9 @@ TEST_F(SessionBridge, EveryDriversCommandsReachTheSession) {
         Driver d(row.name);
         ASSERT_TRUE(d.ok());
         PlayerContext* dctx = d.InitPlayer();
-        // Pause and resume.
+        // Pause and resume, once the bridge's own view too has the session playing.
         ASSERT_TRUE(TernSees([&] { return tern.isPaused(ctx) == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return d.isPaused(dctx) == 0; }, 3000));
         d.PlayPause(dctx);
         EXPECT_TRUE(TernSees([&] { return tern.isPaused(ctx) == 1; })) << "PlayPause did not pause";
         WaitUntil([&] { return d.isPaused(dctx) == 1; }, 3000);
@@ -230,17 +231,13 @@ TEST_F(SessionBridge, EveryDriversCommandsReachTheSession) {
                 return r == 0 && s == 0;
             })) << "options off again";
         }
-        // Stop, then play again.
+        // Stop, then play again: tern's isPaused is 0 both stopped and playing, the window drivers'
+        // is 1 stopped, so the driver's own reads (the bridge's view of the session) tell.
         d.Stop(dctx);
-        EXPECT_TRUE(TernSees([&] { return tern.GetPlaybackPos(ctx) == 0 && tern.isPaused(ctx) == 0; }))
-            << "Stop";
-        WaitUntil([&] { return d.GetPlaybackPos(dctx) == 0; }, 3000);
+        EXPECT_TRUE(WaitUntil([&] { return d.isPaused(dctx) == 1; }, 3000)) << "Stop";
         d.PlayPause(dctx);
-        EXPECT_TRUE(TernSees([&] {
-            int value = 0;
-            return tern.isPlayerOpened(ctx) && tern.isPaused(ctx) == 0 &&
-                   tern.GetPlayerOptions(ctx, PLAYER_OPTION_REPEAT, &value) >= 0;
-        }));
+        EXPECT_TRUE(WaitUntil([&] { return d.isPaused(dctx) == 0; }, 3000)) << "PlayPause after Stop";
+        EXPECT_TRUE(TernSees([&] { return tern.isPlayerOpened(ctx) == 1 && tern.isPaused(ctx) == 0; }));
         // Eject and close mean nothing to a session: the window stays.
         d.Eject(dctx);
         d.ClosePlayer(dctx);
@@ -251,14 +248,15 @@ TEST_F(SessionBridge, EveryDriversCommandsReachTheSession) {
 }
 
 TEST_F(SessionBridge, ASilentServiceStillGetsEveryMessageAnswered) {
-    // The service's synchronous calls block for 4 s at a time: the view keeps its last snapshot, and
-    // the windows answer from it at once.
-    ASSERT_TRUE(player.Start("--state playing --track 2 --position 42 --session-block 4000"));
+    // From 4 s after the player's start the service falls silent for 4 s (every synchronous call
+    // waits, no event comes): the view keeps its last snapshot, then says "no session", and the
+    // windows answer from it at once throughout.
+    ASSERT_TRUE(player.Start("--state playing --track 2 --position 42 --session-silence 4000,4000"));
     ASSERT_TRUE(StartBridge());
-    ASSERT_TRUE(AllWindows(bridge, true, 10000));
+    ASSERT_TRUE(AllWindows(bridge, true, 3500));
     double slowest = 0;
     std::string which;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(7);
     while (std::chrono::steady_clock::now() < until) {
         for (const DriverInfo& row : WindowRows()) {
             Driver d(row.name);
