@@ -49,9 +49,9 @@
 
 /* The release this header belongs to, the version in every driver's VERSIONINFO. */
 #define PLAYER_VERSION_MAJOR 1
-#define PLAYER_VERSION_MINOR 2
+#define PLAYER_VERSION_MINOR 3
 #define PLAYER_VERSION_PATCH 0
-/* One number for comparisons in #if: 10200 is 1.2.0. */
+/* One number for comparisons in #if: 10300 is 1.3.0. */
 #define PLAYER_VERSION (PLAYER_VERSION_MAJOR * 10000 + PLAYER_VERSION_MINOR * 100 + PLAYER_VERSION_PATCH)
 
 #ifdef __cplusplus

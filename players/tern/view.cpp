@@ -21,11 +21,12 @@ constexpr DWORD kCommandMs    = 700;   // what the worker gives a command's oper
 constexpr DWORD kKeepMs       = 3000;  // a snapshot's life past its last confirmation
 constexpr DWORD kBackoffMs    = 500;   // the first wait after a failed activation, doubled to kBackoffMaxMs
 constexpr DWORD kBackoffMaxMs = 30000;
-constexpr DWORD kStopMs       = 250;
+constexpr DWORD kStopMs       = 250;  // what the last CloseView waits for the worker to end
 // What a new session's state waits for its media properties before it is published without them,
 // so that a session and its title usually appear together.
-constexpr DWORD kHoldMs      = 300;  // what the last CloseView waits for the worker to end
-constexpr SIZE_T kStackBytes = 64 * 1024;
+constexpr DWORD kHoldMs = 300;
+// The worker's stack, a reservation: a thousand contexts or many drivers in a 32-bit host.
+constexpr SIZE_T kStackBytes = SIZE_T{64} * 1024;
 constexpr int kSlots         = 8;  // commands in flight at once
 // At most this many units of a title are kept; the service may hand over any length.
 constexpr UINT32 kTitleLimit = 1u << 20;
@@ -434,7 +435,7 @@ bool SameObject(msc::ISession* a, msc::ISession* b) {
     return same;
 }
 
-// Text of at most `limit` units on the process heap, or null.
+// `a` - `b` (or `b` alone when `a` is empty), terminated, on the process heap; null without memory.
 wchar_t* Join(const wchar_t* a, UINT32 aLength, const wchar_t* b, UINT32 bLength, int* length) {
     UINT32 total = aLength ? aLength + 3 + bLength : bLength;
     auto* text   = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (total + 1) * sizeof(wchar_t)));
@@ -515,8 +516,9 @@ bool ReadState(msc::ISession* s, State* out) {
     return ok;
 }
 
-// Publishes under the lock. `current` false: no session. `text` and `app`, when given, replace the
-// snapshot's (null with `keepText` false: cleared); the old ones are freed outside the lock.
+// Publishes under the lock, and counts as the service's confirmation. `current` false: no session.
+// With `replaceText` (`replaceApp`) the text (the app id) replaces the snapshot's, null clearing it;
+// the old ones are freed outside the lock.
 void Publish(Hub* v, bool current, const State* st, wchar_t* text, int textLength, bool replaceText,
              wchar_t* app, int appLength, bool replaceApp) {
     wchar_t* oldText = nullptr;
@@ -582,8 +584,8 @@ void Unhold(Hub* v, const State* st, wchar_t* text, int textLength) {
     v->heldApp = nullptr;
 }
 
-// "Artist - Title" when both are known, else the title; false when the application gave nothing in
-// kSlowMs. Published only while `session` is still the current one.
+// "Artist - Title" when both are known, else the title, published while `session` is still the
+// current one; nothing when the application gave nothing in kSlowMs (the last title stays).
 void ReadProperties(Hub* v, msc::ISession* session) {
     msc::IAsyncOperation<msc::IMediaProperties*>* op = nullptr;
     msc::IMediaProperties* props                     = nullptr;
@@ -629,16 +631,25 @@ wchar_t* AppOf(Hub* v, msc::ISession* s, int* length) {
     return text;
 }
 
+// Whether `app` is the published session's application id.
+bool SameText(Hub* v, const wchar_t* app, int length) {
+    EnterCriticalSection(&v->lock);
+    bool same = v->snap.current && app && v->app && v->snap.appLength == length;
+    for (int i = 0; same && i < length; ++i) same = v->app[i] == app[i];
+    LeaveCriticalSection(&v->lock);
+    return same;
+}
+
 // One refresh: the current session and its state, and with `properties` its media properties
 // too. False when the manager failed and is gone.
 bool Refresh(Hub* v, bool properties) {
     LONG asking = v->asked;
-    LONG marks  = InterlockedExchange(&v->dirty, 0);
     if (!v->manager) return false;
+    LONG marks = InterlockedExchange(&v->dirty, 0);
     // Inside a wait for the properties, a refresh reads the state only and keeps their mark.
     if (v->reading) {
         properties = false;
-        if (marks & kDirtyProperties) InterlockedOr(&v->dirty, kDirtyProperties);
+        if (marks & (kDirtyProperties | kDirtySession)) InterlockedOr(&v->dirty, kDirtyProperties);
     }
     msc::ISession* s = nullptr;
     if (FAILED(v->manager->lpVtbl->GetCurrentSession(v->manager, &s))) {
@@ -655,11 +666,24 @@ bool Refresh(Hub* v, bool properties) {
     }
     bool fresh = !SameObject(s, v->session);
     if (fresh) {
+        // Another object of the same application's session (the service may hand out a new one
+        // for the same session) keeps the snapshot's title; its events are followed on it.
+        int appLength = 0;
+        wchar_t* app  = AppOf(v, s, &appLength);
+        bool same     = v->session && SameText(v, app, appLength);
         Follow(v, s);
-        FreeText(v->heldApp);
-        v->heldApp   = AppOf(v, v->session, &v->heldAppLength);
-        v->holding   = true;
-        v->holdStart = GetTickCount();
+        if (same) {
+            FreeText(app);
+            fresh      = false;
+            properties = !v->reading;
+            if (v->reading) InterlockedOr(&v->dirty, kDirtyProperties);
+        } else {
+            FreeText(v->heldApp);
+            v->heldApp       = app;
+            v->heldAppLength = appLength;
+            v->holding       = true;
+            v->holdStart     = GetTickCount();
+        }
     } else {
         msc::Release(s);
     }
@@ -786,7 +810,9 @@ DWORD WINAPI Worker(void* param) {
     HRESULT init  = v->rt.RoInitialize(msc::kRoInitMultithreaded);
     DWORD backoff = kBackoffMs;
     while (WaitForSingleObject(v->quit, 0) == WAIT_TIMEOUT) {
-        bool properties = (v->dirty & kDirtyProperties) || GetTickCount() - v->lastProperties >= kPollMs;
+        // A new current session may be the same object with other properties: read them too.
+        bool properties =
+            (v->dirty & (kDirtyProperties | kDirtySession)) || GetTickCount() - v->lastProperties >= kPollMs;
         // A manager that cannot be had, or fails, is asked for again after a growing pause.
         LONG asking = v->asked;
         if ((!v->manager && (FAILED(init) || !Activate(v))) || !Refresh(v, properties)) {

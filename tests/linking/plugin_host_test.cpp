@@ -33,6 +33,26 @@ T Bind(HMODULE dll, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(dll, name)));
 }
 
+// Copies a file, or finds the same bytes there already: a driver that an earlier test's plug-in
+// loaded may still be mapped (tern pins itself once the service has called it on a thread of its
+// own), and a mapped file cannot be written over.
+bool CopyOrSame(const std::string& from, const std::string& to) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    auto bytes = [](const std::string& path) {
+        std::string data;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return data;
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) data.append(chunk, got);
+        CloseHandle(file);
+        return data;
+    };
+    std::string a = bytes(from);
+    return !a.empty() && a == bytes(to);
+}
+
 // The plug-in, loaded from a folder of its own with every driver beside it, as an application loads
 // it: by full path.
 class Plugin {
@@ -40,8 +60,7 @@ class Plugin {
     explicit Plugin(const std::string& link) : dir_(BuildPath("examples/" + link + "/plugin/")) {
         CreateDirectoryA(dir_.c_str(), nullptr);
         for (const DriverInfo& d : kDrivers)
-            copied_ &=
-                CopyFileA(DistPath(std::string(d.name) + ".dll").c_str(), Path(d.name).c_str(), FALSE) != 0;
+            copied_ &= CopyOrSame(DistPath(std::string(d.name) + ".dll"), Path(d.name));
         copied_ &= CopyFileA(BuildPath("examples/" + link + "/plugin_host.dll").c_str(),
                              Path("plugin_host").c_str(), FALSE) != 0;
         dll_ = copied_ ? LoadLibraryA(Path("plugin_host").c_str()) : nullptr;

@@ -35,6 +35,18 @@ INSTANTIATIONS = [
     ("IID_IReference_PlaybackType", "PIID_IReference", "enum(Windows.Media.MediaPlaybackType;i4)"),
     ("IID_IReference_Boolean", "PIID_IReference", "b1"),
     ("IID_IReference_Double", "PIID_IReference", "f8"),
+    ("IID_CurrentSessionChangedHandler", "PIID_TypedEventHandler",
+     "rc(" + CONTROL + "Manager;{IID_ISessionManager});"
+     "rc(Windows.Media.Control.CurrentSessionChangedEventArgs;{IID_CurrentSessionChangedEventArgs})"),
+    ("IID_TimelinePropertiesChangedHandler", "PIID_TypedEventHandler",
+     "rc(" + CONTROL + ";{IID_ISession});"
+     "rc(Windows.Media.Control.TimelinePropertiesChangedEventArgs;{IID_TimelinePropertiesChangedEventArgs})"),
+    ("IID_PlaybackInfoChangedHandler", "PIID_TypedEventHandler",
+     "rc(" + CONTROL + ";{IID_ISession});"
+     "rc(Windows.Media.Control.PlaybackInfoChangedEventArgs;{IID_PlaybackInfoChangedEventArgs})"),
+    ("IID_MediaPropertiesChangedHandler", "PIID_TypedEventHandler",
+     "rc(" + CONTROL + ";{IID_ISession});"
+     "rc(Windows.Media.Control.MediaPropertiesChangedEventArgs;{IID_MediaPropertiesChangedEventArgs})"),
 ]
 
 # The values Windows publishes, as a second check of the algorithm and of the base identifiers.
@@ -50,6 +62,10 @@ PUBLISHED = {
     "IID_IReference_PlaybackType": "e289f7d8-6ba7-50ab-9f13-6e4e51d15ca4",
     "IID_IReference_Boolean": "3c00fd60-2950-5939-a21a-2d12c5a01b8a",
     "IID_IReference_Double": "2f2d6c29-5473-5f3e-92e7-96572bb990e2",
+    "IID_CurrentSessionChangedHandler": "228bd0ed-1fa2-5e9b-a6ec-42566173103b",
+    "IID_TimelinePropertiesChangedHandler": "e8bf62af-fac1-5fff-9053-0bf191ae777e",
+    "IID_PlaybackInfoChangedHandler": "2bdf1426-d41f-5896-897f-efc0b0fa7392",
+    "IID_MediaPropertiesChangedHandler": "0f2ce2b7-afa7-5ed0-8cb6-8c40cf9b3a5f",
 }
 
 # The interfaces' own identifiers, as published.
@@ -63,6 +79,11 @@ BASE = {
     "PIID_AsyncOperationCompletedHandler": "fcdcf02c-e5d8-4478-915a-4d90b74b83a5",
     "PIID_IVectorView": "bbe1fa4c-b0e3-4583-baef-1f1b2e483e56",
     "PIID_IReference": "61c17706-2d65-11e0-9ae8-d48564015472",
+    "PIID_TypedEventHandler": "9de1c534-6ae1-11e0-84e1-18a905bcc53f",
+    "IID_CurrentSessionChangedEventArgs": "6969cb39-0bfa-5fe0-8d73-09cc5e5408e1",
+    "IID_TimelinePropertiesChangedEventArgs": "29033a2f-c923-5a77-bcaf-055ff415ad32",
+    "IID_PlaybackInfoChangedEventArgs": "786756c2-bc0d-50a5-8807-054291fef139",
+    "IID_MediaPropertiesChangedEventArgs": "7d3741cb-adf0-5cef-91ba-cfabcdd77678",
     "IID_ISessionManagerStatics": "2050c4ee-11a0-57de-aed7-c97c70338245",
     "IID_ISessionManager": "cace8eac-e86e-504a-ab31-5ff8ff1bce49",
     "IID_ISession": "7148c835-9b14-5ae2-ab85-dc9b1c14e1a8",

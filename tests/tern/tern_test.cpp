@@ -8,6 +8,8 @@
 #include <objbase.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -375,6 +377,17 @@ TEST(TernNever, EveryExportReturnsWhenTheServiceNeverAnswers) {
     }
 }
 
+// The process's open handles, counted one by one: Wine 8 answers GetProcessHandleCount with 0, but
+// it keeps a real handle table, which GetHandleInformation asks.
+size_t OpenHandles() {
+    size_t n = 0;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        n += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+    }
+    return n;
+}
+
 // With the class unregistered, many contexts and calls leave no handle and no heap block behind.
 TEST(TernThreads, ManyCallsLeakNothing) {
     Recorder rec("tern");
@@ -388,12 +401,251 @@ TEST(TernThreads, ManyCallsLeakNothing) {
         rec.world.Clear();
     };
     for (int i = 0; i < 5; ++i) Round();
-    DWORD handlesBefore = 0, handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    size_t handlesBefore = OpenHandles();
+    ASSERT_GT(handlesBefore, 0u) << "the handle count sees nothing";
     for (int i = 0; i < 200; ++i) Round();
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    size_t handlesAfter = OpenHandles();
     EXPECT_EQ(handlesAfter, handlesBefore);
     EXPECT_EQ(rec.world.blocksHeld, 0);
+}
+
+// ---- the live view against the stand-in -----------------------------------------------------------
+
+double Ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::wstring TitleW(Driver& d, PlayerContext* ctx) {
+    wchar_t title[256] = L"";
+    d.GetSongTitleW(ctx, title, 256);
+    return title;
+}
+
+// Sends the player a command of its own, as its user would give it: the service learns of it from
+// the player's state alone, not from the driver.
+void PlayerDoes(WPARAM command) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(FindWindowA(sim::kSessionClass, nullptr), sim::kSessionCommand, command, 0,
+                        SMTO_ABORTIFHUNG, 2000, &answer);
+}
+
+// A cold service: the manager arrives 2 s after the process first asks for it. The activation is
+// not given up, and the session is seen within 1 s of the manager's arrival; the reads meanwhile
+// answer "not running" at once (but the first, which may wait 0.7 s for the first snapshot).
+TEST(TernLive, AColdServiceGivesItsSessionOnceTheManagerArrives) {
+    if (!InAChildOfItsOwn("TernLive.AColdServiceGivesItsSessionOnceTheManagerArrives")) return;
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start("--session-cold 2000"));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    auto start = std::chrono::steady_clock::now();
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    double seen = -1, slowest = 0;
+    while (Ms(start) < 6000 && seen < 0) {
+        auto before = std::chrono::steady_clock::now();
+        int opened = d.isPlayerOpened(ctx);
+        if (Ms(start) > 800) slowest = std::max(slowest, Ms(before));
+        if (opened) seen = Ms(start);
+        Sleep(10);
+    }
+    printf("cold: the session seen %.0f ms after InitPlayer; slowest later read %.1f ms\n", seen, slowest);
+    EXPECT_GE(seen, 1900) << "seen before the manager arrived";
+    EXPECT_LE(seen, 3000) << "not within 1 s of the manager's arrival";
+    EXPECT_LT(slowest, 100) << "a read waited for the worker";
+    EXPECT_NE(TitleW(d, ctx), L"");
+    d.DestroyPlayer(ctx);
+}
+
+// An application whose media properties take 1.5 s: once read, its title stays for every read, and
+// the session stays current meanwhile.
+TEST(TernLive, ASlowApplicationKeepsItsTitle) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start("--session-answer late --session-scope properties --session-delay 1500"));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !TitleW(d, ctx).empty(); }, 5000));
+    const std::wstring title = TitleW(d, ctx);
+    int lost = 0, closed = 0, reads = 0;
+    auto start = std::chrono::steady_clock::now();
+    while (Ms(start) < 4000) {
+        lost += TitleW(d, ctx) != title;
+        closed += d.isPlayerOpened(ctx) != 1;
+        ++reads;
+        Sleep(20);
+    }
+    EXPECT_EQ(lost, 0) << "of " << reads;
+    EXPECT_EQ(closed, 0) << "of " << reads;
+    d.DestroyPlayer(ctx);
+}
+
+// A change the player makes on its own is seen within 250 ms of the service's event, and within
+// 1.5 s by the poll alone when the service raises no events: the median of six changes within the
+// bound, and every one within four times it (a machine that stalls a moment is no fault).
+TEST(TernLive, ChangesAreFollowedWithAndWithoutEvents) {
+    struct Case {
+        const char* script;
+        double boundMs;
+    } cases[] = {{"--session-events on", 250}, {"--session-events off", 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        SessionPlayer player;
+        ASSERT_TRUE(player.Start(c.script));
+        Driver d("tern");
+        ASSERT_TRUE(d.ok());
+        PlayerContext* ctx = d.InitPlayer();
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !TitleW(d, ctx).empty(); }, 5000));
+        std::vector<double> seen;
+        for (int round = 0; round < 3; ++round) {
+            std::wstring before = TitleW(d, ctx);
+            PlayerDoes(sim::kCmdNext);
+            auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(WaitUntil([&] { return TitleW(d, ctx) != before; }, 5000, 5));
+            seen.push_back(Ms(start));
+            int paused = d.isPaused(ctx);
+            PlayerDoes(round % 2 ? sim::kCmdPlay : sim::kCmdPause);
+            start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(WaitUntil([&] { return d.isPaused(ctx) != paused; }, 5000, 5));
+            seen.push_back(Ms(start));
+        }
+        std::sort(seen.begin(), seen.end());
+        double median = (seen[2] + seen[3]) / 2;
+        printf("%s: changes seen after %.0f ms (median), %.0f ms (slowest); bound %.0f\n", c.script, median,
+               seen.back(), c.boundMs);
+        EXPECT_LE(median, c.boundMs);
+        EXPECT_LE(seen.back(), 4 * c.boundMs);
+        d.DestroyPlayer(ctx);
+    }
+}
+
+// StartTime, EndTime and Position are points on one axis: the position into the track is
+// Position - StartTime, and the length End - Start.
+TEST(TernLive, ThePositionCountsFromStartTime) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start("--session-start 1000 --position 42 --state paused"));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return d.isPlayerOpened(ctx) == 1; }, 5000));
+    EXPECT_EQ(d.GetPlaybackPos(ctx), 42);
+    int length = d.GetTrackLen(ctx);
+    EXPECT_GT(length, 42);
+    EXPECT_LT(length, 1000) << "the length counted from 0, not from StartTime";
+    d.DestroyPlayer(ctx);
+}
+
+// A service that stops answering (every synchronous call held for 6 s, from 1.5 s after the player
+// starts): the last snapshot is kept for at most 3 s past its last confirmation, then reads "not
+// running", and the session comes back when the service answers again. Every read is immediate.
+TEST(TernLive, ASilentServiceIsKeptThenNotRunning) {
+    SessionPlayer player;
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.Start("--session-silence 1500,6000"));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return d.isPlayerOpened(ctx) == 1; }, 1400));
+    double slowest = 0, lastOpen = 0, firstClosed = -1, back = -1;
+    while (Ms(started) < 11000 && back < 0) {
+        Sleep(20);
+        if (Ms(started) < 1000) continue;
+        auto before = std::chrono::steady_clock::now();
+        int opened = d.isPlayerOpened(ctx);
+        wchar_t title[64];
+        d.GetSongTitleW(ctx, title, 64);
+        slowest = std::max(slowest, Ms(before));
+        double at = Ms(started);
+        if (opened && firstClosed < 0) lastOpen = at;
+        if (!opened && firstClosed < 0) firstClosed = at;
+        if (opened && firstClosed >= 0 && at > 7500) back = at;
+    }
+    printf(
+        "silent from ~1500 ms to ~7500 ms: open until %.0f, closed from %.0f, back at %.0f ms; "
+        "slowest read %.1f ms\n",
+        lastOpen, firstClosed, back, slowest);
+    EXPECT_GE(lastOpen, 1500 + 2000) << "not kept";
+    EXPECT_GT(firstClosed, 0) << "kept for ever";
+    EXPECT_LE(firstClosed, 1500 + 3000 + 500) << "kept more than 3 s past the last confirmation";
+    EXPECT_GT(back, 0) << "not back after the silence";
+    EXPECT_LT(slowest, 100) << "a read waited for the silent service";
+    d.DestroyPlayer(ctx);
+}
+
+// Sixteen threads read one context at once, with a session always current: no read says "not
+// running", and every title is whole.
+TEST(TernLive, SixteenThreadsOnOneContextGetNoFalseAnswer) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start(""));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    PlayerContext* ctx = d.InitPlayer();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !TitleW(d, ctx).empty(); }, 5000));
+    const std::wstring title = TitleW(d, ctx);
+    std::atomic<int> falseOpened{0}, falseTitle{0};
+    std::vector<std::thread> threads;
+    threads.reserve(16);
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                falseOpened += d.isPlayerOpened(ctx) != 1;
+                if (i % 10 == 0) falseTitle += TitleW(d, ctx) != title;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(falseOpened.load(), 0) << "of 4800";
+    EXPECT_EQ(falseTitle.load(), 0) << "of 480";
+    d.DestroyPlayer(ctx);
+}
+
+// A thousand live contexts (in a 32-bit host too) all answer, from the one shared worker.
+TEST(TernLive, AThousandContextsAllAnswer) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start(""));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    std::vector<PlayerContext*> contexts;
+    for (int i = 0; i < 1000; ++i) {
+        PlayerContext* ctx = d.InitPlayer();
+        ASSERT_NE(ctx, nullptr) << "context " << i;
+        contexts.push_back(ctx);
+    }
+    EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 1u);
+    int answered = 0;
+    for (PlayerContext* ctx : contexts) answered += d.isPlayerOpened(ctx) == 1;
+    EXPECT_EQ(answered, 1000);
+    for (PlayerContext* ctx : contexts) d.DestroyPlayer(ctx);
+    EXPECT_EQ(ThreadsStartedIn(d.module()), std::set<DWORD>{});
+}
+
+// The shared worker: started by the first InitPlayer, kept while any context lives (which goes on
+// answering), ended by the last DestroyPlayer, and started anew by the next InitPlayer.
+TEST(TernLive, TheSharedWorkerLivesFromTheFirstContextToTheLast) {
+    SessionPlayer player;
+    ASSERT_TRUE(player.Start(""));
+    Driver d("tern");
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(ThreadsStartedIn(d.module()), std::set<DWORD>{});
+    PlayerContext* a = d.InitPlayer();
+    PlayerContext* b = d.InitPlayer();
+    PlayerContext* c = d.InitPlayer();
+    std::set<DWORD> worker = ThreadsStartedIn(d.module());
+    EXPECT_EQ(worker.size(), 1u);
+    d.DestroyPlayer(a);
+    d.DestroyPlayer(c);
+    EXPECT_EQ(ThreadsStartedIn(d.module()), worker) << "the worker ended with contexts alive";
+    EXPECT_EQ(d.isPlayerOpened(b), 1);
+    d.DestroyPlayer(b);
+    EXPECT_EQ(ThreadsStartedIn(d.module()), std::set<DWORD>{}) << "the worker outlived the last context";
+    PlayerContext* again = d.InitPlayer();
+    EXPECT_EQ(ThreadsStartedIn(d.module()).size(), 1u);
+    EXPECT_EQ(d.isPlayerOpened(again), 1);
+    d.DestroyPlayer(again);
 }
 
 }  // namespace

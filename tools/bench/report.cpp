@@ -34,6 +34,8 @@ std::string Format(const char* format, double v) {
 }
 
 constexpr double kTarget = 1.02;
+// A read of the media session's snapshot against the same read of kestrel, a window message away.
+constexpr double kSessionTarget = 0.5;
 
 std::string WineVersion() {
     using Version = const char*(CDECL*)();
@@ -119,6 +121,34 @@ std::string Report(const Settings& s, const Results& r) {
         out += "\n";
     }
 
+    // The media session's reads beside kestrel's, the same export of the same run: a read of the
+    // live view against one of a window driver's message round trips to another process.
+    std::string beside;
+    int under = 0, compared = 0;
+    for (const SessionFigure& f : r.session) {
+        for (const Figure& k : r.figures) {
+            if (std::string(k.c->target->name) != "kestrel" || std::string(k.c->exp->name) != f.exp) continue;
+            double ratio = f.us / k.driverUs;
+            bool ok = ratio <= kSessionTarget;
+            under += ok;
+            ++compared;
+            beside += "| `" + std::string(f.exp) + "` | " + f.driver + " " + Us(f.us) + " | " +
+                      Us(k.driverUs) + " | " + (ok ? "" : "**") + Format("%.3f", ratio) + (ok ? "" : "**") +
+                      " |\n";
+        }
+    }
+    if (compared) {
+        out += "### The media session's reads beside kestrel's\n\n";
+        out +=
+            "Each read of the media-session driver, from its snapshot, beside the same export of `kestrel` "
+            "(the Winamp-style window driver, a message to simplayer's window in another process), both "
+            "from the tables above. Goal: at most " +
+            Format("%.2f", kSessionTarget) + " of kestrel's time.\n\n";
+        out += "| Export | Media session µs | kestrel µs | Ratio |\n|---|--:|--:|--:|\n" + beside;
+        out += "\n" + std::to_string(under) + " of " + std::to_string(compared) + " reads within " +
+               Format("%.2f", kSessionTarget) + ".\n\n";
+    }
+
     if (!r.loads.empty()) {
         out += "### Loading a driver\n\n";
         out +=
@@ -133,8 +163,9 @@ std::string Report(const Settings& s, const Results& r) {
     if (!r.sizes.empty()) {
         out += "### Sizes\n\n";
         out +=
-            "Each 32-bit DLL as it ships, against its target: 9 KiB for a window driver (8 KiB on x64), 14 KiB "
-            "for the media-session driver (its worker thread, its COM calls and its completion handler).\n\n";
+            "Each 32-bit DLL as it ships, against its target: 9 KiB for a window driver (8 KiB on x64), 20 KiB "
+            "for the media-session driver (its live view: the worker, its COM calls, the change events' "
+            "delegates and the command slots).\n\n";
         out += "| Driver | Bytes | Target |\n|---|--:|--:|\n";
         for (const SizeFigure& z : r.sizes) {
             const bool ok = z.bytes <= z.target;

@@ -645,8 +645,8 @@ struct TimelineProperties {
 
 // Every registration of a delegate, on the manager or on a session, and the thread that raises the
 // events: it watches the player's published state and raises, on each change, the event of the part
-// that changed, on the session of the player's window. It runs for the life of the process, as the
-// DLL does.
+// that changed, on the session of the player's window. It runs while any delegate is
+// registered.
 enum EventKind { kCurrentSessionChanged, kTimelineChanged, kPlaybackChanged, kPropertiesChanged };
 
 struct Registration {
@@ -658,6 +658,7 @@ struct Registration {
 
 SRWLOCK g_eventsLock = SRWLOCK_INIT;
 std::vector<Registration> g_registrations;
+bool g_watching = false;  // the watching thread runs; it ends when the last registration is removed
 // The current session object, one per player window, so that a client sees the same session while
 // the same player runs and can register on it.
 msc::ISession* g_session = nullptr;
@@ -673,13 +674,14 @@ HRESULT AddHandler(const void* source, EventKind kind, msc::IUnknown* handler,
     token->value = g_nextId++;
     AcquireSRWLockExclusive(&g_eventsLock);
     g_registrations.push_back({token->value, source, kind, h});
-    ReleaseSRWLockExclusive(&g_eventsLock);
-    static const bool watching = [] {
+    if (!g_watching) {
+        // Not a thread for the life of the process: a host whose main thread returns without
+        // ExitProcess ends when its last thread does.
         HANDLE thread = CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+        g_watching = thread != nullptr;
         if (thread) CloseHandle(thread);
-        return thread != nullptr;
-    }();
-    (void)watching;
+    }
+    ReleaseSRWLockExclusive(&g_eventsLock);
     return S_OK;
 }
 
@@ -721,8 +723,17 @@ DWORD WINAPI Watch(void*) {
     bool had = false, eventsOn = true;
     for (;;) {
         Sleep(15);
+        AcquireSRWLockExclusive(&g_eventsLock);
+        if (g_registrations.empty()) {
+            g_watching = false;
+            ReleaseSRWLockExclusive(&g_eventsLock);
+            return 0;
+        }
+        ReleaseSRWLockExclusive(&g_eventsLock);
         Snapshot now;
         bool ok = ReadState(now);
+        // A state that could not be read while the player's window is there tells nothing.
+        if (!ok && FindWindowA(sim::kSessionClass, nullptr)) continue;
         if (ok) eventsOn = now.fixed.events != 0;
         if (ok && Silent(now)) continue;  // nothing is raised, and the change waits for the end
         HWND window = ok ? now.window : nullptr;

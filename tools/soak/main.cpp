@@ -255,6 +255,10 @@ class Soak {
                 "--session-title huge",
                 "--session-title surrogate",
                 "--session-title empty",
+                "--session-events off",
+                "--session-start 1000",
+                "--session-silence 300,2000",
+                "--session-answer late --session-scope properties --session-delay 1500",
             };
             all += " ";
             all += rng.OneIn(2) ? kScripts[0] : kScripts[rng.Below(std::size(kScripts))];
