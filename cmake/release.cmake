@@ -15,13 +15,13 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release/release.txt
     CONTENT "version ${PROJECT_VERSION}\narch ${release_arch}\n")
 
 set(doc_dir share/doc/player-drivers)
-set(shipped_programs ${PLAYER_DRIVERS} playerhost simplayer)
+set(shipped_programs ${PLAYER_DRIVERS} playerhost simplayer sessionbridge)
 # testing/: the stand-in of the media session service and its registration, for trying tern under Wine
 # (which has no such service), with its page. Test tools, never needed on Windows; they carry no
 # VERSIONINFO and no debug file.
 set(testing_programs sessionstand sessionstand_reg)
 
-# bin/: the drivers and the two tools exactly as built. A driver's import libraries come from the
+# bin/: the drivers and the three tools exactly as built. A driver's import libraries come from the
 # export list (players/CMakeLists.txt), not from the linker, so only the DLL is taken from the target.
 foreach(program IN LISTS shipped_programs)
     install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION bin)
@@ -71,7 +71,7 @@ endforeach()
 # The front page at the top; the documents below keep the places the README's links point to.
 install(FILES ${CMAKE_BINARY_DIR}/release/versioned/docs/release/README.md DESTINATION .)
 foreach(doc README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES CONTRIBUTING.md tools/playerhost/README.md
-        tools/simplayer/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
+        tools/simplayer/README.md tools/sessionbridge/README.md examples/minimal_host.c examples/runtime_binding.c examples/plugin_host.c
         examples/cmake/CMakeLists.txt
         docs/release/README.md docs/benchmark.md docs/reliability.md docs/companion-protocol.md docs/debugging.md)
     get_filename_component(dir ${doc} DIRECTORY)

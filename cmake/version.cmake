@@ -38,8 +38,9 @@ endfunction()
 # drivers call only what every Windows of their width has: XP for x86, XP x64 and Server 2003 (5.2),
 # the first x64 Windows, for x64. simplayer needs GetTickCount64 (Vista); playerhost loads drivers
 # with SetDefaultDllDirectories and LOAD_LIBRARY_SEARCH_* (Windows 7 with KB2533623, or 8) and calls
-# SetThreadErrorMode (7). The release's front page states the same, and tests/windows-version checks
-# the headers against it.
+# SetThreadErrorMode (7); sessionbridge plays simplayer's windows (GetTickCount64, Vista) and binds the
+# session service at run time, finding none before Windows 10. The release's front page states the
+# same, and tests/windows-version checks the headers against it.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(PLAYER_WINDOWS_DRIVERS 5.1)
 else()
@@ -47,6 +48,7 @@ else()
 endif()
 set(PLAYER_WINDOWS_simplayer 6.0)
 set(PLAYER_WINDOWS_playerhost 6.1)
+set(PLAYER_WINDOWS_sessionbridge 6.0)
 
 # player_pe_versions(target): the image version (the project's major.minor) and the oldest Windows.
 function(player_pe_versions target)

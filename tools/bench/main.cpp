@@ -14,6 +14,9 @@
 // The report goes to stdout as Markdown, progress to stderr. Exit code 2 only for a usage error or
 // a missing simulator; slow exports are reported, never failed.
 //
+// Each window driver's cases are then timed again against the session bridge (bridge), beside its
+// figures against simplayer.
+//
 // The rooms: cases (the table), timing (the method), sim_player (the simulated player), report
 // (the Markdown), command_line (the settings); main only runs the cases in turn.
 #include <windows.h>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bridge.h"
 #include "cases.h"
 #include "paths.h"
 #include "report.h"
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     };
 
     Call c{};
+    std::vector<BridgeFigure> bridged;
     for (const Target& row : kTargets) {
         const Target* t = &row;
         // A media-session driver has no window calls to be held to: it is timed alone, below.
@@ -116,7 +121,9 @@ int main(int argc, char** argv) {
                 r.controls.push_back({t->name, a.ratio, a.pairLow, a.pairHigh});
             }
         }
+        bool measured = sim.window() != nullptr;
         sim.Stop();
+        if (measured) TimeBridge(*t, c, s, r.figures, bridged, r.skipped);
         if (c.ctx) c.api.DestroyPlayer(c.ctx);
         c.ctx = nullptr;
         if (module) FreeLibrary(module);
@@ -135,7 +142,7 @@ int main(int argc, char** argv) {
                            session ? PLAYER_SESSION_SIZE_TARGET : PLAYER_SIZE_TARGET});
     }
 
-    const std::string out = Report(s, r);
+    const std::string out = Report(s, r) + BridgeReport(bridged);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     return 0;

@@ -55,8 +55,9 @@ constexpr Companion kCompanions[] = {
 
 class CompanionWindow : public PlayerWindow {
   public:
-    CompanionWindow(const Companion& kind, const DriverInfo& row, const Options& options)
-        : PlayerWindow(row.windowClass, options),
+    CompanionWindow(const Companion& kind, const DriverInfo& row, std::unique_ptr<Transport> transport,
+                    const Options& options)
+        : PlayerWindow(row.windowClass, std::move(transport), options),
           kind_(kind),
           volume_(kind.volumeFromInterface(options.volume)) {}
 
@@ -72,7 +73,9 @@ class CompanionWindow : public PlayerWindow {
         case RCM_NEXT: model_.Next(); break;
         case RCM_PREV: model_.Prev(); break;
         case RCM_EJECT: CountEject(); break;
-        case RCM_SETVOLUME: volume_ = static_cast<int>(wParam); break;
+        case RCM_SETVOLUME:
+            if (!options_.standIn) volume_ = static_cast<int>(wParam);
+            break;
         case RCM_GETVOLUME: result = volume_; break;
         case RCM_GETSTATE: result = StateCode(); break;
         case RCM_GETLENGTH: result = model_.lengthMs() / kind_.msPerUnit; break;
@@ -116,9 +119,11 @@ class CompanionWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, const Options& options, std::string& why) {
+std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                            const Options& options, std::string& why) {
     for (const Companion& kind : kCompanions)
-        if (!std::strcmp(row.name, kind.driver)) return std::make_unique<CompanionWindow>(kind, row, options);
+        if (!std::strcmp(row.name, kind.driver))
+            return std::make_unique<CompanionWindow>(kind, row, std::move(transport), options);
     why = std::string("no companion of ") + row.name + " in tools/simplayer/companion.cpp's kCompanions";
     return nullptr;
 }

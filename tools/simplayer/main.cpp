@@ -11,6 +11,7 @@
 
 #include "driver_table.h"
 #include "options.h"
+#include "say.h"
 #include "sim_window.h"
 
 namespace {
@@ -40,30 +41,8 @@ std::string OwnBaseName() {
     return name;
 }
 
-// A windowed program has no console of its own: its text goes to stdout or stderr where they lead
-// somewhere (a pipe, a file, a console handed down), else to the console it was started from, if
-// there is one.
-void Say(DWORD stream, const std::string& text) {
-    HANDLE h = GetStdHandle(stream);
-    DWORD written, mode;
-    if (h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN) {
-        if (GetConsoleMode(h, &mode))
-            WriteConsoleA(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        else WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-        WriteConsoleA(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(console);
-    }
-    FreeConsole();
-}
-
 int Fail(const std::string& message) {
-    Say(STD_ERROR_HANDLE, "simplayer: " + message + "\n");
+    sim::Say(STD_ERROR_HANDLE, "simplayer: " + message + "\n");
     return 2;
 }
 
@@ -86,7 +65,7 @@ int main(int argc, char** argv) {
     if (!sim::ParseOptions(args, options, error))
         return Fail(error + " (simplayer --help lists the options)");
     if (options.help) {
-        Say(STD_OUTPUT_HANDLE, sim::HelpText());
+        sim::Say(STD_OUTPUT_HANDLE, sim::HelpText());
         return 0;
     }
 
@@ -97,7 +76,12 @@ int main(int argc, char** argv) {
                         : "unknown player " + options.player + ": " + WhichPlayer());
 
     std::string why = "cannot create the window";
-    std::unique_ptr<sim::PlayerWindow> player = sim::MakePlayer(*row, options, why);
+    std::unique_ptr<sim::PlayerWindow> player;
+    if (row->protocol != Protocol::MediaSession) {
+        player = sim::MakeWindow(*row, sim::ModelOf(options), options, why);
+    } else if (!(player = sim::MakeTern(options, why))) {
+        why += " (simplayer --help lists the options)";
+    }
 
     STARTUPINFOA startup{};
     GetStartupInfoA(&startup);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace sim {
+#include "transport.h"
 
-enum class PlayState { Stopped, Paused, Playing };
+namespace sim {
 
 struct Track {
     const char* name;  // "Artist - Title", in UTF-8
@@ -34,40 +34,37 @@ constexpr Track kUnicodePlaylist[] = {
 };
 static_assert(sizeof(kUnicodePlaylist) == sizeof(kPlaylist), "one track count for --track");
 
-class Model {
+class Model : public Transport {
   public:
     // playlist: kTrackCount tracks; track is 0-based; position in milliseconds. frozen keeps the
     // position where it is.
     Model(const Track* playlist, PlayState state, int track, int positionMs, bool repeat, bool shuffle,
           bool frozen, std::uint64_t nowMs);
 
-    // Brings the position up to nowMs, moving on to the next track at the end of one. Every command
-    // and query is answered right after a call to Advance.
-    void Advance(std::uint64_t nowMs);
+    // Brings the position up to nowMs, moving on to the next track at the end of one.
+    void Advance(std::uint64_t nowMs) override;
 
     // A stopped player starts its track from the beginning, a paused one resumes.
-    void Play();
+    void Play() override;
     // Pauses a playing player; anything else is left alone.
-    void Pause();
+    void Pause() override;
     // The pause button of players that toggle with it: pauses when playing, resumes when paused.
-    void TogglePause();
-    void Stop();
+    void TogglePause() override;
+    void Stop() override;
     // Next and previous wrap around the playlist and keep the play state, from the track's start.
-    void Next();
-    void Prev();
+    void Next() override;
+    void Prev() override;
 
-    PlayState state() const { return state_; }
-    int track() const { return track_; }  // 0-based
-    int trackNumber() const { return track_ + 1; }
-    const char* title() const { return playlist_[track_].name; }  // UTF-8
-    int lengthMs() const { return playlist_[track_].seconds * 1000; }
-    int positionMs() const { return positionMs_; }
-    int remainingMs() const { return lengthMs() - positionMs_; }
+    PlayState state() const override { return state_; }
+    int track() const override { return track_; }
+    const char* title() const override { return playlist_[track_].name; }
+    int lengthMs() const override { return playlist_[track_].seconds * 1000; }
+    int positionMs() const override { return positionMs_; }
 
-    bool repeat() const { return repeat_; }
-    bool shuffle() const { return shuffle_; }
-    void setRepeat(bool on) { repeat_ = on; }
-    void setShuffle(bool on) { shuffle_ = on; }
+    bool repeat() const override { return repeat_; }
+    bool shuffle() const override { return shuffle_; }
+    void setRepeat(bool on) override { repeat_ = on; }
+    void setShuffle(bool on) override { shuffle_ = on; }
 
   private:
     int ShuffledTrack();

@@ -27,8 +27,8 @@ constexpr char kTitleClass[] = "Nerine - Title";
 
 class NerineWindow : public PlayerWindow {
   public:
-    NerineWindow(const DriverInfo& row, const Options& options)
-        : PlayerWindow(row.windowClass, options), volume_(options.volume * 257) {}
+    NerineWindow(const DriverInfo& row, std::unique_ptr<Transport> transport, const Options& options)
+        : PlayerWindow(row.windowClass, std::move(transport), options), volume_(options.volume * 257) {}
 
     bool Create(HINSTANCE instance, int show) override {
         // A window of its own, not a child: the driver only ever sees its handle.
@@ -56,7 +56,7 @@ class NerineWindow : public PlayerWindow {
 
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         if (message == WM_COMMAND && LOWORD(wParam) == kCmdClose) {
-            DestroyWindow(hwnd_);
+            if (!options_.standIn) DestroyWindow(hwnd_);
             return true;
         }
         if (message != NERINE_COMMAND) return false;
@@ -71,7 +71,9 @@ class NerineWindow : public PlayerWindow {
         case NERINE_PAUSE: model_.TogglePause(); break;
         case NERINE_NEXT: model_.Next(); break;
         case NERINE_GETPOSITION: result = model_.positionMs(); break;
-        case NERINE_SETVOLUME: volume_ = static_cast<int>(lParam); break;
+        case NERINE_SETVOLUME:
+            if (!options_.standIn) volume_ = static_cast<int>(lParam);
+            break;
         case NERINE_GETVOLUME: result = volume_; break;
         case NERINE_GETTITLEWINDOW:
             result = options_.titleWindow ? reinterpret_cast<LRESULT>(title_) : 0;
@@ -98,8 +100,9 @@ class NerineWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, const Options& options) {
-    return std::make_unique<NerineWindow>(row, options);
+std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options) {
+    return std::make_unique<NerineWindow>(row, std::move(transport), options);
 }
 
 }  // namespace sim

@@ -23,6 +23,10 @@ struct Options {
     bool titleWindow = true;            // Nerine: false answers 0 for the title window
     const Track* playlist = kPlaylist;  // --playlist default|unicode
     bool help = false;
+    // Set by the session bridge, not by an option: its windows stand in for a player they do not own,
+    // so a close command and a volume set are taken and ignored, and a window's end leaves the
+    // program running.
+    bool standIn = false;
     // The media session's script (--session-*), read by the session player (tern.cpp).
     std::vector<std::pair<std::string, std::string>> session;
 };

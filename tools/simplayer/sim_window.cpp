@@ -17,11 +17,15 @@ std::wstring Wide(const std::string& utf8) {
     return text;
 }
 
-PlayerWindow::PlayerWindow(const char* windowClass, const Options& options)
-    : model_(options.playlist, options.state, options.track - 1, options.position * 1000, options.repeat,
-             options.shuffle, options.frozen, GetTickCount64()),
-      options_(options),
-      windowClass_(windowClass) {}
+std::unique_ptr<Transport> ModelOf(const Options& options) {
+    return std::make_unique<Model>(options.playlist, options.state, options.track - 1,
+                                   options.position * 1000, options.repeat, options.shuffle, options.frozen,
+                                   GetTickCount64());
+}
+
+PlayerWindow::PlayerWindow(const char* windowClass, std::unique_ptr<Transport> transport,
+                           const Options& options)
+    : transport_(std::move(transport)), model_(*transport_), options_(options), windowClass_(windowClass) {}
 
 bool PlayerWindow::RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc) {
     const std::wstring className = Wide(name);
@@ -82,7 +86,8 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_DESTROY:
         OnDestroy();
-        PostQuitMessage(0);
+        // A stand-in's windows come and go while its program runs on.
+        if (!options_.standIn) PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -101,17 +106,15 @@ LRESULT PlayerWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-std::unique_ptr<PlayerWindow> MakePlayer(const DriverInfo& row, const Options& options, std::string& why) {
+std::unique_ptr<PlayerWindow> MakeWindow(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options, std::string& why) {
     switch (row.protocol) {
-    case Protocol::WinampWindow: return MakeWinamp(row, options);
-    case Protocol::NerineWindow: return MakeNerine(row, options);
-    case Protocol::CompanionWindow: return MakeCompanion(row, options, why);
-    case Protocol::MediaSession:
-        if (auto player = MakeTern(options, why)) return player;
-        why += " (simplayer --help lists the options)";
-        return nullptr;
+    case Protocol::WinampWindow: return MakeWinamp(row, std::move(transport), options);
+    case Protocol::NerineWindow: return MakeNerine(row, std::move(transport), options);
+    case Protocol::CompanionWindow: return MakeCompanion(row, std::move(transport), options, why);
+    case Protocol::MediaSession: break;
     }
-    why = std::string("no simulated player for ") + row.name + "'s protocol";
+    why = std::string("no window protocol for ") + row.name;
     return nullptr;
 }
 

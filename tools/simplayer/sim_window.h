@@ -1,5 +1,7 @@
 // What every simulated player's main window shares: the window procedure, the clock tick, the
-// lifetime limit and the diagnostic messages that tests use to look inside the player.
+// lifetime limit and the diagnostic messages that tests use to look inside the player. The protocol
+// windows play a Transport: simplayer's model, or the session bridge's media session
+// (tools/sessionbridge), which runs them with Options::standIn.
 #pragma once
 
 #include <windows.h>
@@ -20,7 +22,7 @@ std::wstring Wide(const std::string& utf8);
 
 class PlayerWindow {
   public:
-    PlayerWindow(const char* windowClass, const Options& options);
+    PlayerWindow(const char* windowClass, std::unique_ptr<Transport> transport, const Options& options);
     virtual ~PlayerWindow() = default;
     PlayerWindow(const PlayerWindow&) = delete;
     PlayerWindow& operator=(const PlayerWindow&) = delete;
@@ -50,7 +52,8 @@ class PlayerWindow {
     // and converts it only for an ANSI reader.
     static bool RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc);
 
-    Model model_;
+    std::unique_ptr<Transport> transport_;
+    Transport& model_;  // *transport_
     const Options& options_;
     HWND hwnd_ = nullptr;
 
@@ -62,14 +65,22 @@ class PlayerWindow {
     int ejects_ = 0;
 };
 
-// The player of a row of the driver table, by the protocol it speaks; null, with the reason in why,
-// for a row the simulator cannot play.
-std::unique_ptr<PlayerWindow> MakePlayer(const DriverInfo& row, const Options& options, std::string& why);
+// The simulator's model as the options set it up.
+std::unique_ptr<Transport> ModelOf(const Options& options);
 
-// One window per protocol, under the row's own window class.
-std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, const Options& options, std::string& why);
-std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, const Options& options);
-std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, const Options& options);
+// The window of a row that speaks a window protocol, under the row's own window class, playing
+// transport; null, with the reason in why, for a row that speaks none (or a companion without its
+// row in companion.cpp).
+std::unique_ptr<PlayerWindow> MakeWindow(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options, std::string& why);
+
+// One window per protocol.
+std::unique_ptr<PlayerWindow> MakeCompanion(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                            const Options& options, std::string& why);
+std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options);
+std::unique_ptr<PlayerWindow> MakeNerine(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options);
 // A player with a system media session; null with the reason in error when its script is bad.
 std::unique_ptr<PlayerWindow> MakeTern(const Options& options, std::string& error);
 

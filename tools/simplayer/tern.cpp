@@ -150,7 +150,7 @@ INT64 FileTimeNow() {
 class SessionWindow : public PlayerWindow {
   public:
     SessionWindow(const Options& options, Script script)
-        : PlayerWindow(kSessionClass, options),
+        : PlayerWindow(kSessionClass, ModelOf(options), options),
           script_(std::move(script)),
           repeatMode_(options.repeat ? 2 : 0) {}
 

@@ -24,16 +24,18 @@ constexpr LPARAM kSetRepeat = 253;
 
 class WinampWindow : public PlayerWindow {
   public:
-    WinampWindow(const DriverInfo& row, const Options& options)
-        : PlayerWindow(row.windowClass, options), volume_(options.volume) {}
+    WinampWindow(const DriverInfo& row, std::unique_ptr<Transport> transport, const Options& options)
+        : PlayerWindow(row.windowClass, std::move(transport), options), volume_(options.volume) {}
 
   protected:
     bool Visible() const override { return true; }
     int NativeVolume() const override { return volume_; }
 
-    // "<n>. <Artist - Title> - Winamp", with the state after the marker as Winamp shows it.
+    // "<n>. <Artist - Title> - Winamp", with the state after the marker as Winamp shows it; without
+    // a playlist (a media session) no number.
     void Refresh() override {
-        std::string caption = std::to_string(model_.trackNumber()) + ". " + model_.title() + " - Winamp";
+        std::string caption = model_.title() + std::string(" - Winamp");
+        if (model_.trackNumber() > 0) caption = std::to_string(model_.trackNumber()) + ". " + caption;
         if (model_.state() == PlayState::Paused) caption += " [Paused]";
         if (model_.state() == PlayState::Stopped) caption += " [Stopped]";
         SetText(hwnd_, caption_, caption);
@@ -49,7 +51,9 @@ class WinampWindow : public PlayerWindow {
   private:
     bool Command(WPARAM id) {
         switch (id) {
-        case kCmdClose: DestroyWindow(hwnd_); break;
+        case kCmdClose:
+            if (!options_.standIn) DestroyWindow(hwnd_);
+            break;
         case kCmdOpenFiles: CountEject(); break;
         case kCmdPrev: model_.Prev(); break;
         case kCmdPlay: model_.Play(); break;
@@ -69,7 +73,9 @@ class WinampWindow : public PlayerWindow {
             if (datum == 1) return model_.lengthMs() / 1000;
             // Winamp has no position to give while stopped.
             return model_.state() == PlayState::Stopped ? -1 : model_.positionMs();
-        case kSetVolume: volume_ = static_cast<int>(datum); return 0;
+        case kSetVolume:
+            if (!options_.standIn) volume_ = static_cast<int>(datum);
+            return 0;
         case kGetShuffle: return model_.shuffle();
         case kGetRepeat: return model_.repeat();
         case kSetShuffle: model_.setShuffle(datum != 0); return 0;
@@ -84,8 +90,9 @@ class WinampWindow : public PlayerWindow {
 
 }  // namespace
 
-std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, const Options& options) {
-    return std::make_unique<WinampWindow>(row, options);
+std::unique_ptr<PlayerWindow> MakeWinamp(const DriverInfo& row, std::unique_ptr<Transport> transport,
+                                         const Options& options) {
+    return std::make_unique<WinampWindow>(row, std::move(transport), options);
 }
 
 }  // namespace sim
