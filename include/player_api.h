@@ -91,8 +91,9 @@ PLAYER_IMPORT int PLAYER_CALL GetPlayerName(char* buffer, int unused);
  * nerine: 0. */
 PLAYER_IMPORT int PLAYER_CALL GetPlayerOptions(PlayerContext* ctx, int option, int* value);
 /* Leaves the title, or the empty string, in buffer: at most capacity - 1 bytes and a terminator,
- * whatever length the player's window claims. A null buffer or a capacity below 1 is left untouched
- * and nothing is sent. None defined. */
+ * whatever length the player's window claims; in a double-byte code page a character that does not
+ * fit whole is left out (from 1.3). A null buffer or a capacity below 1 is left untouched and nothing
+ * is sent. None defined. */
 PLAYER_IMPORT int PLAYER_CALL GetSongTitle(PlayerContext* ctx, char* buffer, int capacity);
 /* The current track's length in seconds; kestrel passes Winamp's -1 (no length) on. */
 PLAYER_IMPORT int PLAYER_CALL GetTrackLen(PlayerContext* ctx);
