@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             skip(t->name, "no " + std::string(t->name) + ".dll in the dist directory (not built yet)");
             continue;
         }
-        LoadFigure load{t->name, 0, 0, 0};
+        LoadFigure load{t->name, 0, 0, 0, 0};
         std::string why;
         std::fprintf(stderr, "bench: %s: load and bind, %d cycles\n", t->name, s.cycles);
         if (!TimeLoad(path, s, load, why)) {

@@ -10,8 +10,9 @@ namespace bench {
 namespace {
 
 constexpr const char* kNotTimed =
-    "- Not timed in any driver: `InitPlayer`, `DestroyPlayer`, `GetPlayerName`, `GetEXE` (no window "
-    "call); `StartPlayer`, `StartPlayerW` and `ClosePlayer` (they launch and close the player itself).\n"
+    "- Not held to bare calls: `InitPlayer` and `DestroyPlayer` (no window call; timed alone under "
+    "\"Loading a driver\").\n"
+    "- Not timed in any driver: `GetPlayerName`, `GetEXE` (no window call); `StartPlayer`, `StartPlayerW` and `ClosePlayer` (they launch and close the player itself).\n"
     "- No window call, so nothing to compare: `GetVolume` of kestrel (always -1), `GetPlayerOptions` "
     "and `SetPlayerOptions` of nerine (always 0), `ClosePlayer` of the companion drivers.\n"
     "- `GetSongTitleW` is timed on the same playlist as `GetSongTitle`, into a buffer of the same "
@@ -158,12 +159,17 @@ std::string Report(const Settings& s, const Results& r) {
     if (!r.loads.empty()) {
         out += "### Loading a driver\n\n";
         out +=
-            "| Driver | `LoadLibraryA` + 20 × `GetProcAddress` by name, µs | `FreeLibrary`, µs | Cycles |\n";
-        out += "|---|--:|--:|--:|\n";
+            "| Driver | `LoadLibraryA` + 20 × `GetProcAddress` by name, µs | `FreeLibrary`, µs | "
+            "`InitPlayer` + `DestroyPlayer`, µs | Cycles |\n";
+        out += "|---|--:|--:|--:|--:|\n";
         for (const LoadFigure& l : r.loads)
             out += "| " + l.driver + " | " + Us(l.loadBindUs) + " | " + Us(l.freeUs) + " | " +
-                   std::to_string(l.cycles) + " |\n";
-        out += "\nMedians over load, bind and free cycles, the DLL held by nothing else.\n\n";
+                   Us(l.contextUs) + " | " + std::to_string(l.cycles) + " |\n";
+        out +=
+            "\nMedians over load, bind and free cycles, the DLL held by nothing else; then over as many cycles "
+            "of `InitPlayer` and `DestroyPlayer` of the process's only context, the DLL loaded once (for the "
+            "media-session driver, its worker started and ended each time; with a context already alive, "
+            "in the media session's table above).\n\n";
     }
 
     if (!r.sizes.empty()) {

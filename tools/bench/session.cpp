@@ -83,7 +83,7 @@ void TimeSessionDrivers(const Settings& s, std::vector<SessionFigure>& figures,
             skip("no " + std::string(d.name) + ".dll in the dist directory (not built yet)");
             continue;
         }
-        LoadFigure load{d.name, 0, 0, 0};
+        LoadFigure load{d.name, 0, 0, 0, 0};
         std::string why;
         if (!TimeLoad(path, s, load, why)) {
             skip(why);

@@ -77,6 +77,24 @@ bool TimeLoad(const std::string& path, const Settings& s, LoadFigure& f, std::st
     f.loadBindUs = Median(load);
     f.freeUs = Median(unload);
     f.cycles = s.cycles;
+
+    HMODULE m = LoadLibraryA(path.c_str());
+    player_host::Api api{};
+    if (!m || player_host::BindByName(m, api) != 0) {
+        if (m) FreeLibrary(m);
+        why = "cannot load and bind " + path + " again";
+        return false;
+    }
+    std::vector<double> context;
+    for (int i = -kWarmUp; i < s.cycles; ++i) {
+        double t0 = NowUs();
+        PlayerContext* x = api.InitPlayer();
+        api.DestroyPlayer(x);
+        double t1 = NowUs();
+        if (i >= 0) context.push_back(t1 - t0);
+    }
+    FreeLibrary(m);
+    f.contextUs = Median(context);
     return true;
 }
 

@@ -28,12 +28,13 @@ struct Figure {
 
 struct LoadFigure {
     std::string driver;
-    double loadBindUs, freeUs;
+    double loadBindUs, freeUs, contextUs;
     int cycles;
 };
 
 // LoadLibrary plus the twenty GetProcAddress by name, and FreeLibrary, over repeated cycles. Run
-// while nothing else holds the DLL, so that every cycle maps it afresh.
+// while nothing else holds the DLL, so that every cycle maps it afresh. Then, the DLL loaded once,
+// InitPlayer and DestroyPlayer of the process's only context, over as many cycles.
 bool TimeLoad(const std::string& path, const Settings& s, LoadFigure& f, std::string& why);
 
 // One case, both sides, against the simulator's window (whose queue is drained for a case that posts).
