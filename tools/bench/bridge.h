@@ -1,6 +1,7 @@
 // The session bridge's cost: each window driver's cases timed again with the bridge
-// (tools/sessionbridge) serving its class over the simulated media session, beside the same
-// driver's figures against simplayer from the same run. Goal: at most 1.1 times simplayer's.
+// (tools/sessionbridge) serving its class over the simulated media session, then once more against
+// a fresh simplayer, and set beside the mean of simplayer's figures before and after: the two cannot
+// alternate block by block, as both windows have the one class. Goal: at most 1.1 times simplayer's.
 #pragma once
 
 #include <string>
@@ -14,7 +15,9 @@ namespace bench {
 struct BridgeFigure {
     std::string driver;
     const char* exp;
-    double simUs, bridgeUs, ratio;  // the driver's medians against simplayer and the bridge
+    const Case* c;
+    double simUs, bridgeUs, simAfterUs, ratio;  // the driver's medians against simplayer, the bridge,
+                                                // simplayer again; ratio: bridge / mean of the two
 };
 
 // The target's cases of `measured` (its figures against simplayer), again against the bridge.
